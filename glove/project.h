@@ -1,0 +1,74 @@
+// The store of all configured gloves and their project file "zervo.ini".
+//
+// Threading: only the GUI thread (or a tool's main thread) loads, edits or saves a project. A
+// sampling worker reads `current` and its glove; neither changes while a run is active.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glove/data_glove.h"
+
+namespace platform {
+class Messages;
+}
+
+// Owning ordered array of glove records: appending hands a record over, removing or clearing
+// destroys it. Order is insertion order, the order of the file and of the list.
+class DataGloves {
+ public:
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  DataGlove& operator[](std::size_t i) { return *items_[i]; }
+  const DataGlove& operator[](std::size_t i) const { return *items_[i]; }
+  void Add(std::unique_ptr<DataGlove> glove) { items_.push_back(std::move(glove)); }
+  // Reports "bad index in DataGloves::RemoveAt()" and removes nothing for an index past the end.
+  void RemoveAt(std::size_t uiIndex);
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<DataGlove>> items_;
+};
+
+class Project {
+ public:
+  // A failed save is reported to `messages`.
+  explicit Project(platform::Messages& messages) : messages_(messages) {}
+
+  // The project file: "zervo.ini" in the config folder.
+  static std::string FileName();
+
+  // Replaces the gloves with those of the project file; a missing file changes nothing. A short
+  // or damaged file keeps the entries before the damage.
+  void Load();
+  // Writes all gloves to the project file, replacing it whole or not at all. False, after the
+  // message, when it could not be written.
+  bool Save();
+  // Creates a glove with the next identifier and appends it; returns it.
+  DataGlove& AddGlove(const std::string& label, std::int32_t comport, std::int32_t type);
+  // Removes the first glove with that identifier; false if there is none.
+  bool RemoveGlove(std::int32_t id);
+  // The first glove with that identifier, or null.
+  DataGlove* GetGlove(std::int32_t id);
+  // One more than the largest identifier, at least 1.
+  std::int32_t NextId() const;
+  void StopAll();
+  void Clear();
+
+  // The bytes of the project file for the gloves (what Save writes).
+  static std::vector<std::uint8_t> Serialize(const DataGloves& gloves);
+  // Appends a label: its length (4 bytes), its bytes and one zero byte.
+  static void WriteString(std::vector<std::uint8_t>& file, const std::string& text);
+  // Reads the entries of a project file's bytes into `gloves`, stopping at the first field
+  // that the bytes do not hold whole.
+  static void Parse(const std::vector<std::uint8_t>& bytes, DataGloves& gloves);
+
+  DataGlove* current = nullptr;  // chosen in the list; not owned
+  DataGloves gloves;
+
+ private:
+  platform::Messages& messages_;
+};

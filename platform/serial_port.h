@@ -1,0 +1,48 @@
+// The serial face of the platform layer: one device on a numbered port.
+//
+// Threading: a SerialPort belongs to one thread at a time (the sampling worker holds it for
+// the length of a run); none of its calls may run concurrently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SerialPort {
+ public:
+  SerialPort();
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Opens the port named as on Windows ("COM3", "//./COM10") for reading and writing, as an
+  // existing device only and refusing one that another program holds.
+  bool Open(const std::string& portName);
+  // Reads the current line settings and applies them with 115200 baud, 8 data bits, no parity
+  // and one stop bit written over them. False when either step fails.
+  bool Configure();
+  // Read time-outs in milliseconds: the longest gap between two received bytes, and the most a
+  // read may take from its start. A write has no time-out.
+  void SetTimeouts(int intervalMs, int totalMs);
+  // Blocks until `count` bytes came or a time-out ended the read; returns the bytes delivered.
+  // A device that has gone away delivers nothing, but only once the total time-out has run.
+  std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  // Blocking write of all bytes; returns the bytes written.
+  std::size_t Write(const std::uint8_t* data, std::size_t count);
+  void Close();
+  bool IsOpen() const;
+  // The system's text for the last failure of Open or Configure, for the log.
+  const std::string& LastError() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The device that a port name stands for on this system, e.g. "/dev/ttyS2" for "COM3".
+std::string ResolvePortDevice(const std::string& portName);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#include "pointer/pointer_actions.h"
+
+#include "platform/desktop.h"
+
+namespace {
+
+// The screen saver is off while the button event is injected, then off after a press and on
+// after a release; the setting is global, not counted per button.
+int InjectButton(platform::Desktop& desktop, platform::MouseButton button, bool down) {
+  desktop.SetScreenSaverActive(false);
+  desktop.SendButton(button, down);
+  desktop.SetScreenSaverActive(!down);
+  return 0;
+}
+
+}  // namespace
+
+int DesktopPointerActions::MoveCursorBy(int dx, int dy) {
+  int x = 0;
+  int y = 0;
+  // Without a position there is nothing to move from.
+  if (desktop_.GetCursorPos(x, y)) desktop_.SetCursorPos(x + dx, y + dy);
+  return 1;
+}
+
+int DesktopPointerActions::LeftDown() {
+  return InjectButton(desktop_, platform::MouseButton::Left, true);
+}
+int DesktopPointerActions::LeftUp() {
+  return InjectButton(desktop_, platform::MouseButton::Left, false);
+}
+int DesktopPointerActions::RightDown() {
+  return InjectButton(desktop_, platform::MouseButton::Right, true);
+}
+int DesktopPointerActions::RightUp() {
+  return InjectButton(desktop_, platform::MouseButton::Right, false);
+}

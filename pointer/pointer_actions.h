@@ -1,0 +1,33 @@
+// The five operations that put the pointer rules' decisions into the desktop.
+//
+// Threading: called from the sampling worker's thread only.
+#pragma once
+
+namespace platform {
+class Desktop;
+}
+
+class PointerActions {
+ public:
+  virtual ~PointerActions() = default;
+  virtual int MoveCursorBy(int dx, int dy) = 0;
+  virtual int LeftDown() = 0;
+  virtual int LeftUp() = 0;
+  virtual int RightDown() = 0;
+  virtual int RightUp() = 0;
+};
+
+// The injection operations on the system desktop: a relative move, and button events that
+// switch the screen saver off after a press and on after a release.
+class DesktopPointerActions : public PointerActions {
+ public:
+  explicit DesktopPointerActions(platform::Desktop& desktop) : desktop_(desktop) {}
+  int MoveCursorBy(int dx, int dy) override;  // 1
+  int LeftDown() override;                    // 0
+  int LeftUp() override;                      // 0
+  int RightDown() override;                   // 0
+  int RightUp() override;                     // 0
+
+ private:
+  platform::Desktop& desktop_;
+};

@@ -1,0 +1,78 @@
+#include "pointer/pointer_rules.h"
+
+#include <cmath>
+
+#include "glove/data_glove.h"
+
+namespace {
+
+constexpr double kDeadZone = 30.0;
+constexpr double kLeftPress = 40.0;
+constexpr double kLeftRelease = 35.0;
+constexpr double kRightPress = 35.0;
+constexpr double kRightRelease = 30.0;
+
+struct FingerChoice {
+  int left[2];
+  int right[3];
+};
+constexpr FingerChoice kRightHand = {{0, 1}, {2, 3, 4}};
+constexpr FingerChoice kLeftHand = {{3, 4}, {0, 1, 2}};
+
+// A not-a-number flexion is neither above nor below a threshold: it never presses and, while
+// it lasts, never releases.
+template <int N>
+bool AnyAbove(const float* flex, const int (&fingers)[N], double threshold) {
+  for (int f : fingers)
+    if (static_cast<double>(flex[f]) > threshold) return true;
+  return false;
+}
+
+template <int N>
+bool AllBelow(const float* flex, const int (&fingers)[N], double threshold) {
+  for (int f : fingers)
+    if (!(static_cast<double>(flex[f]) < threshold)) return false;
+  return true;
+}
+
+}  // namespace
+
+int PointerRules::TiltStep(float angle, double gain) {
+  const double a = angle;
+  if (!(std::fabs(a) > kDeadZone)) return 0;
+  // |angle| is at most a float's range here: a / 90 * 10 fits an int only up to about 2e8
+  // degrees, so an infinite or huge angle is held at the int's limit rather than overflowing.
+  const double step = std::trunc(a / 90.0 * gain);
+  if (step >= 2147483647.0) return 2147483647;
+  if (step <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(step);
+}
+
+void PointerRules::Start() {
+  leftPressed_ = false;
+  rightPressed_ = false;
+}
+
+void PointerRules::Apply(const DataGlove& glove) {
+  actions_.MoveCursorBy(TiltStep(glove.angle[0], -10.0), TiltStep(glove.angle[1], 10.0));
+
+  const FingerChoice* hand = glove.type == 0 ? &kRightHand : glove.type == 1 ? &kLeftHand : nullptr;
+  if (!hand) return;
+
+  if (AnyAbove(glove.flex, hand->left, kLeftPress) && !leftPressed_) {
+    actions_.LeftDown();
+    leftPressed_ = true;
+  }
+  if (AllBelow(glove.flex, hand->left, kLeftRelease) && leftPressed_) {
+    actions_.LeftUp();
+    leftPressed_ = false;
+  }
+  if (AnyAbove(glove.flex, hand->right, kRightPress) && !rightPressed_) {
+    actions_.RightDown();
+    rightPressed_ = true;
+  }
+  if (AllBelow(glove.flex, hand->right, kRightRelease) && rightPressed_) {
+    actions_.RightUp();
+    rightPressed_ = false;
+  }
+}

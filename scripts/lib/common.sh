@@ -1,0 +1,52 @@
+# Shared by the scripts: packages, builds and a virtual X server.
+
+# What building and testing need, as Debian packages.
+BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
+  libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev)
+TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev)
+
+say() { printf '==> %s\n' "$*" >&2; }
+
+# Installs those of the named packages that are not installed yet; nothing when all are.
+ensure_packages() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+# Configures and builds into folder $1 with the CMake options that follow.
+build_tree() {
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# Starts a virtual X server on a free display and exports DISPLAY; stopped when the shell exits.
+XVFB_PID=
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+  XVFB_PID=$!
+  local number
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
+  trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+}

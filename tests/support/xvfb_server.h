@@ -1,0 +1,33 @@
+// A virtual X server of the test's own: Xvfb picks a free display number (-displayfd), so
+// parallel tests never collide, and keeps its settings when clients disconnect (-noreset).
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace testing_support {
+
+class XvfbServer {
+ public:
+  // Starts Xvfb with one screen of the given size; throws when it does not come up.
+  explicit XvfbServer(int width = 1280, int height = 1024);
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", for DISPLAY or XOpenDisplay.
+  const std::string& display() const { return display_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  int width_;
+  int height_;
+};
+
+// The server that the XVFB test main started for this process (DISPLAY points at it).
+XvfbServer& TestXServer();
+
+}  // namespace testing_support
