@@ -35,3 +35,21 @@ int DesktopPointerActions::RightDown() {
 int DesktopPointerActions::RightUp() {
   return InjectButton(desktop_, platform::MouseButton::Right, false);
 }
+
+namespace {
+
+class SystemPointerActions : public DesktopPointerActions {
+ public:
+  explicit SystemPointerActions(std::unique_ptr<platform::Desktop> desktop)
+      : DesktopPointerActions(*desktop), desktop_(std::move(desktop)) {}
+
+ private:
+  std::unique_ptr<platform::Desktop> desktop_;
+};
+
+}  // namespace
+
+std::unique_ptr<PointerActions> OpenSystemPointer() {
+  auto desktop = platform::OpenSystemDesktop();
+  return std::make_unique<SystemPointerActions>(std::move(desktop));
+}

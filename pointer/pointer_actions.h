@@ -3,6 +3,8 @@
 // Threading: called from the sampling worker's thread only.
 #pragma once
 
+#include <memory>
+
 namespace platform {
 class Desktop;
 }
@@ -31,3 +33,6 @@ class DesktopPointerActions : public PointerActions {
  private:
   platform::Desktop& desktop_;
 };
+
+// The injection operations on a desktop connection of the calling thread's own.
+std::unique_ptr<PointerActions> OpenSystemPointer();

@@ -76,3 +76,14 @@ void PointerRules::Apply(const DataGlove& glove) {
     rightPressed_ = false;
   }
 }
+
+void PointerRules::ReleaseHeld() {
+  if (leftPressed_) {
+    actions_.LeftUp();
+    leftPressed_ = false;
+  }
+  if (rightPressed_) {
+    actions_.RightUp();
+    rightPressed_ = false;
+  }
+}

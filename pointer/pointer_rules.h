@@ -16,6 +16,8 @@ class PointerRules {
   void Start();
   // One pass on the glove's values: the tilt step, then the left button, then the right.
   void Apply(const DataGlove& glove);
+  // Releases each button that the rules hold, through the same release operations.
+  void ReleaseHeld();
 
   bool leftPressed() const { return leftPressed_; }
   bool rightPressed() const { return rightPressed_; }

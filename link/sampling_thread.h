@@ -1,0 +1,52 @@
+// One emulation run on a thread of its own: opens the glove's port, starts the stream, reads
+// packets into the glove and applies the pointer rules after every read attempt until the
+// glove's `sampling` flag is cleared; then stops the stream, closes the port and beeps.
+//
+// Threading: the GUI thread constructs the worker, sets `running`, starts it, clears the glove's
+// `sampling` flag to stop it and reads `running`; everything else happens on the worker's own
+// thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
+// its `running` flag stay valid for as long as the owner holds it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <wx/thread.h>
+
+#include "link/serial_link.h"
+
+class DataGlove;
+class PointerActions;
+class Project;
+namespace platform {
+class Messages;
+class Sound;
+}  // namespace platform
+
+class SamplingThread : public wxThread {
+ public:
+  // Makes the pointer actions of a run; called on the worker's thread, since a desktop
+  // connection belongs to the thread that opened it.
+  using PointerFactory = std::function<std::unique_ptr<PointerActions>()>;
+
+  // A run on the system's desktop and sound device; the port warnings go to `frame`, whose
+  // Show must be safe to call from the worker's thread.
+  SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame);
+  // The same with the desktop and the sound device of the caller's choice.
+  SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame,
+                 platform::Sound& sound, PointerFactory pointer);
+
+  std::atomic<bool> running{false};
+
+ protected:
+  ExitCode Entry() override;
+
+ private:
+  DataGlove& glove;
+  Project& project;
+  platform::Messages& frame;
+  SerialLink port;
+  platform::Sound& sound_;
+  PointerFactory pointer_;
+};
