@@ -100,6 +100,5 @@ void DataGlove::Update() {
 
   const std::int32_t* newest = axisHistory + (window - 1) * kAxes;
   for (int a = 0; a < kAxes; ++a)
-    deviation[a] =
-        static_cast<float>(2.0 * (static_cast<double>(media[a]) - newest[a]) / 32767.0);
+    deviation[a] = static_cast<float>(2.0 * (static_cast<double>(media[a]) - newest[a]) / 32767.0);
 }

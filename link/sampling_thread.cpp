@@ -30,7 +30,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   port.SendCommand("ssss");
   while (glove.sampling && !TestDestroy()) {
     port.ReadPacket(glove);
-    rules.Apply(*project.current);
+    if (project.current) rules.Apply(*project.current);
   }
   // A button still held would stay down on the desktop (every later move a drag) with the
   // screen saver off, and the user has no other mouse to release it with.

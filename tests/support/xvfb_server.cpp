@@ -20,8 +20,8 @@ XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-           "0", screen.c_str(), static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+           screen.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

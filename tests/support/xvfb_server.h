@@ -2,8 +2,8 @@
 // parallel tests never collide, and keeps its settings when clients disconnect (-noreset).
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace testing_support {
 
