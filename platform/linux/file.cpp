@@ -1,0 +1,212 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/trace.h"
+
+namespace platform {
+namespace {
+
+std::string Describe(const char* what, const std::string& path, int error) {
+  return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+void SetError(std::string* error, const char* what, const std::string& path, int code) {
+  const std::string text = Describe(what, path, code);
+  Trace("%s", text.c_str());
+  if (error) *error = text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates `folder` and the folders above it that are missing. Returns 0 or the errno.
+int MakeFolders(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  const std::string parent = FolderOf(folder);
+  if (parent != folder) {
+    const int result = MakeFolders(parent);
+    if (result != 0) return result;
+  }
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+// Opens a new file next to `path` that no one else has: O_EXCL on a name of this process.
+int OpenTemporary(const std::string& path, mode_t mode, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = FolderOf(path) + "/." + BaseOf(path) + ".tmp-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    tempPath = stem + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+               std::to_string(now.tv_nsec);
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// While it lives, a file size limit makes write() fail with EFBIG instead of killing the
+// process with SIGXFSZ: the signal is blocked in this thread, and one that the writes raised is
+// taken off again before the old mask returns.
+class XfszGuard {
+ public:
+  XfszGuard() {
+    sigemptyset(&xfsz_);
+    sigaddset(&xfsz_, SIGXFSZ);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGXFSZ) == 1;
+    pthread_sigmask(SIG_BLOCK, &xfsz_, &old_);
+  }
+  ~XfszGuard() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    if (!wasPending_ && sigismember(&pending, SIGXFSZ) == 1) {
+      const struct timespec noWait = {0, 0};
+      sigtimedwait(&xfsz_, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  XfszGuard(const XfszGuard&) = delete;
+  XfszGuard& operator=(const XfszGuard&) = delete;
+
+ private:
+  sigset_t xfsz_;
+  sigset_t old_;
+  bool wasPending_ = false;
+};
+
+// Writes all bytes; returns 0 or the errno of the write that failed.
+int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  XfszGuard guard;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = write(fd, data + done, size - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Trace("%s", Describe("cannot open", path, errno).c_str());
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    Trace("%s", Describe("cannot open", path, EISDIR).c_str());
+    close(fd);
+    return false;
+  }
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Trace("%s", Describe("cannot read", path, errno).c_str());
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  close(fd);
+  Trace("read %zu bytes from %s", bytes.size(), path.c_str());
+  return true;
+}
+
+bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      std::string* error) {
+  const std::string folder = FolderOf(path);
+  int code = MakeFolders(folder);
+  if (code != 0) {
+    SetError(error, "cannot create the folder", folder, code);
+    return false;
+  }
+
+  // A replaced file keeps the permissions it had; a new one is readable by all.
+  struct stat old;
+  const bool hadOld = stat(path.c_str(), &old) == 0;
+  const mode_t mode = hadOld ? (old.st_mode & 07777) : 0644;
+
+  std::string tempPath;
+  const int fd = OpenTemporary(path, mode, tempPath);
+  if (fd < 0) {
+    SetError(error, "cannot create a file in", folder, errno);
+    return false;
+  }
+  auto fail = [&](const char* what, int failure) {
+    SetError(error, what, tempPath, failure);
+    unlink(tempPath.c_str());
+    return false;
+  };
+
+  if (hadOld && fchmod(fd, mode) != 0) {
+    // Not fatal: the new file then has the default permissions.
+    Trace("%s", Describe("cannot keep the permissions on", tempPath, errno).c_str());
+  }
+  code = WriteAll(fd, bytes.data(), bytes.size());
+  if (code != 0) {
+    close(fd);
+    return fail("cannot write", code);
+  }
+  if (fsync(fd) != 0) {
+    code = errno;
+    close(fd);
+    return fail("cannot flush", code);
+  }
+  if (close(fd) != 0) return fail("cannot close", errno);
+  if (rename(tempPath.c_str(), path.c_str()) != 0) {
+    code = errno;
+    unlink(tempPath.c_str());
+    SetError(error, "cannot replace", path, code);
+    return false;
+  }
+
+  // The new file is in place; flushing the folder makes the rename itself durable. Some file
+  // systems refuse fsync on a folder, and the replacement has happened either way.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    if (fsync(folderFd) != 0)
+      Trace("%s", Describe("cannot flush the folder", folder, errno).c_str());
+    close(folderFd);
+  }
+  Trace("wrote %zu bytes to %s", bytes.size(), path.c_str());
+  return true;
+}
+
+}  // namespace platform
