@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "glove/data_glove.h"
+#include "link/packet_framing.h"
 #include "platform/messages.h"
 #include "platform/trace.h"
 
@@ -37,17 +38,25 @@ void SerialLink::SendCommand(const char* command) {
   port_.Write(reinterpret_cast<const std::uint8_t*>(command), 4);
 }
 
-bool SerialLink::ReadByte(std::uint8_t expected) {
-  std::uint8_t byte = 0;
-  return port_.Read(&byte, 1) == 1 && byte == expected;
-}
+namespace {
+
+// The glove's port as the framing's byte source, with the port's time-outs.
+class PortSource : public ByteSource {
+ public:
+  explicit PortSource(platform::SerialPort& port) : port_(port) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    return port_.Read(buffer, count);
+  }
+
+ private:
+  platform::SerialPort& port_;
+};
+
+}  // namespace
 
 void SerialLink::ReadPacket(DataGlove& glove) {
-  for (std::uint8_t expected : kHeader)
-    if (!ReadByte(expected)) return;
-  std::uint8_t payload[DataGlove::kPayloadSize];
-  if (port_.Read(payload, sizeof payload) != sizeof payload) return;
-  glove.ProcessPacket(payload);
+  PortSource source(port_);
+  ReadFramedPacket(source, glove);
 }
 
 void SerialLink::ClosePort() { port_.Close(); }

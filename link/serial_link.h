@@ -38,8 +38,6 @@ class SerialLink {
   platform::SerialPort& port() { return port_; }
 
  private:
-  bool ReadByte(std::uint8_t expected);
-
   platform::Messages& messages_;
   platform::SerialPort port_;
 };

@@ -1,0 +1,286 @@
+// The serial face on Linux: a terminal device opened exclusively and set to a raw binary line,
+// read with poll() under the time-out rules of a Windows COM port.
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/folders.h"
+#include "platform/trace.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The number n of "COMn" or "//./COMn"; 0 when the name is no such port.
+int PortNumber(const std::string& portName) {
+  std::string name = portName;
+  if (name.compare(0, 4, "//./") == 0) name.erase(0, 4);
+  if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return 0;
+  const std::string digits = name.substr(3);
+  if (digits[0] < '1' || digits[0] > '9') return 0;  // no sign, no leading zero
+  long long n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+    if (n > INT_MAX) return 0;
+  }
+  return static_cast<int>(n);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string ErrorText(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+// Milliseconds to `until`, rounded up so that a wait never ends just before its deadline.
+int MillisecondsTo(Clock::time_point until, Clock::time_point now) {
+  if (until <= now) return 0;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+  return static_cast<int>(std::min<long long>((us + 999) / 1000, INT_MAX));
+}
+
+}  // namespace
+
+std::string ResolvePortDevice(const std::string& portName) {
+  const int n = PortNumber(portName);
+  if (n <= 0) return std::string();
+  const std::string link = ConfigFolder() + "/ports/COM" + std::to_string(n);
+  if (PathExists(link)) return link;
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+struct SerialPort::Impl {
+  int fd = -1;
+  std::string device;
+  std::string error;
+  int intervalMs = 0;  // 0: no limit between bytes
+  int totalMs = 0;     // 0: no limit on the whole read
+
+  void Fail(const char* what, int code) {
+    error = ErrorText(what, code);
+    Trace("%s: %s", device.c_str(), error.c_str());
+  }
+};
+
+namespace {
+
+// The device has gone away (and stays so): wait out the rest of the read's total time-out, as
+// a silent line would, so that a caller that reads in a loop does not spin at full speed.
+void WaitOut(Clock::time_point deadline, bool limited) {
+  if (limited) std::this_thread::sleep_until(deadline);
+}
+
+}  // namespace
+
+SerialPort::SerialPort() : impl_(new Impl) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(const std::string& portName) {
+  Close();
+  impl_->error.clear();
+  impl_->device = ResolvePortDevice(portName);
+  if (impl_->device.empty()) {
+    impl_->error = "\"" + portName + "\" is not a serial port name";
+    Trace("%s", impl_->error.c_str());
+    return false;
+  }
+  // Non-blocking only while opening, so that a port that waits for its carrier cannot hang us.
+  const int fd = open(impl_->device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    impl_->Fail("open", errno);
+    return false;
+  }
+  // No sharing: refused when another program holds the device. This holds for root as well,
+  // which TIOCEXCL does not stop.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    close(fd);
+    impl_->Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
+    return false;
+  }
+  // Keeps other programs from opening the terminal after us. A device that is no terminal
+  // refuses it; that is found out by Configure.
+  if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+    const int code = errno;
+    flock(fd, LOCK_UN);
+    close(fd);
+    impl_->Fail("TIOCEXCL", code);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    flock(fd, LOCK_UN);
+    close(fd);
+    impl_->Fail("fcntl", code);
+    return false;
+  }
+  impl_->fd = fd;
+  Trace("opened %s as %s (fd %d)", portName.c_str(), impl_->device.c_str(), fd);
+  return true;
+}
+
+bool SerialPort::Configure() {
+  if (impl_->fd < 0) {
+    impl_->error = "port not open";
+    return false;
+  }
+  termios line;
+  if (tcgetattr(impl_->fd, &line) != 0) {
+    impl_->Fail("tcgetattr", errno);
+    return false;
+  }
+  // A raw binary line, as a COM port has no line discipline: no break or parity marking, no
+  // character translation, no software flow control, no output processing, no echo, no
+  // canonical mode, no signals. Hardware flow control (CRTSCTS) stays as the port had it.
+  line.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+  line.c_oflag &= ~OPOST;
+  line.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // 8 data bits, no parity, one stop bit; receiver on, modem status lines ignored.
+  line.c_cflag &= ~(CSIZE | PARENB | CSTOPB);
+  line.c_cflag |= CS8 | CREAD | CLOCAL;
+  // A read() after poll() said readable returns what is there at once.
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  if (cfsetispeed(&line, B115200) != 0 || cfsetospeed(&line, B115200) != 0) {
+    impl_->Fail("cfsetspeed", errno);
+    return false;
+  }
+  if (tcsetattr(impl_->fd, TCSANOW, &line) != 0) {
+    impl_->Fail("tcsetattr", errno);
+    return false;
+  }
+  Trace("%s: 115200 8N1 raw", impl_->device.c_str());
+  return true;
+}
+
+void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
+  impl_->intervalMs = std::max(0, intervalMs);
+  impl_->totalMs = std::max(0, totalMs);
+}
+
+std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (impl_->fd < 0 || count == 0) return 0;
+  const Clock::time_point start = Clock::now();
+  const bool limited = impl_->totalMs > 0;
+  const Clock::time_point deadline = start + std::chrono::milliseconds(impl_->totalMs);
+  const std::chrono::milliseconds interval(impl_->intervalMs);
+  Clock::time_point lastByte;
+  std::size_t got = 0;
+
+  while (got < count) {
+    // The total time-out runs from the start of the call; the interval time-out from the
+    // last byte received, once there is one.
+    const Clock::time_point now = Clock::now();
+    int waitMs = -1;
+    if (limited) {
+      if (now >= deadline) break;
+      waitMs = MillisecondsTo(deadline, now);
+    }
+    if (got > 0 && impl_->intervalMs > 0) {
+      if (now - lastByte > interval) break;
+      const int intervalLeft = MillisecondsTo(lastByte + interval, now);
+      // Poll at least a millisecond past the interval so that "more than" holds.
+      const int intervalWait = intervalLeft + 1;
+      waitMs = waitMs < 0 ? intervalWait : std::min(waitMs, intervalWait);
+    }
+
+    pollfd entry{impl_->fd, POLLIN, 0};
+    const int ready = poll(&entry, 1, waitMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      Trace("%s: poll: %s", impl_->device.c_str(), std::strerror(errno));
+      WaitOut(deadline, limited);
+      break;
+    }
+    if (ready == 0) continue;  // a time-out; the checks at the top decide
+
+    if (entry.revents & POLLIN) {
+      const ssize_t n = read(impl_->fd, buffer + got, count - got);
+      if (n > 0) {
+        got += static_cast<std::size_t>(n);
+        lastByte = Clock::now();
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // 0 bytes although poll said readable, or EIO: the device is gone.
+      Trace("%s: read: %s", impl_->device.c_str(), n == 0 ? "end of file" : std::strerror(errno));
+      WaitOut(deadline, limited);
+      break;
+    }
+    // POLLHUP, POLLERR or POLLNVAL without data: the device is gone, and stays so.
+    Trace("%s: hang-up (revents 0x%x)", impl_->device.c_str(), entry.revents);
+    WaitOut(deadline, limited);
+    break;
+  }
+  if (TraceEnabled()) {
+    std::string hex;
+    for (std::size_t i = 0; i < got && i < 32; ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
+      hex += byte;
+    }
+    Trace("%s: read %zu of %zu bytes:%s", impl_->device.c_str(), got, count, hex.c_str());
+  }
+  return got;
+}
+
+std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
+  if (impl_->fd < 0) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(impl_->fd, data + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd entry{impl_->fd, POLLOUT, 0};
+      if (poll(&entry, 1, -1) < 0 && errno != EINTR) break;
+      if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+      continue;
+    }
+    Trace("%s: write: %s", impl_->device.c_str(),
+          n == 0 ? "nothing written" : std::strerror(errno));
+    break;
+  }
+  Trace("%s: wrote %zu of %zu bytes", impl_->device.c_str(), done, count);
+  return done;
+}
+
+void SerialPort::Close() {
+  if (impl_->fd < 0) return;
+  flock(impl_->fd, LOCK_UN);
+  close(impl_->fd);
+  Trace("closed %s", impl_->device.c_str());
+  impl_->fd = -1;
+}
+
+bool SerialPort::IsOpen() const { return impl_->fd >= 0; }
+
+const std::string& SerialPort::LastError() const { return impl_->error; }
+
+}  // namespace platform
