@@ -1,0 +1,49 @@
+// zervo-project: lists, adds and removes the gloves of the project file, through the project
+// store's own editing side. This is how a glove gets registered: the window offers no editing.
+#include <wx/init.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "glove/project.h"
+#include "tools/zervo-project/arguments.h"
+#include "tools/zervo-project/commands.h"
+#include "tools/zervo-project/stderr_messages.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Request request;
+  std::string error;
+  if (!ParseArguments(args, request, error)) {
+    std::fprintf(stderr, "zervo-project: %s\n%s", error.c_str(), kSynopsis);
+    return 2;
+  }
+  if (request.kind == Request::kHelp) {
+    std::printf("%s\n%s", kSynopsis, kDetails);
+    return 0;
+  }
+
+  // wxBase only: strings and the translation lookup, no display.
+  wxInitializer initializer;
+  if (!initializer.IsOk()) {
+    std::fputs("zervo-project: cannot initialise the toolkit\n", stderr);
+    return 1;
+  }
+
+  StderrMessages messages;
+  Project project(messages);
+  project.Load();
+  WarnIfDamaged(project);
+  switch (request.kind) {
+    case Request::kList:
+      return ListGloves(project);
+    case Request::kAdd:
+      return AddGlove(project, request);
+    case Request::kRemove:
+      return RemoveGlove(project, request.id);
+    case Request::kHelp:
+      break;
+  }
+  return 0;
+}

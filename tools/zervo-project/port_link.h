@@ -1,0 +1,17 @@
+// The link <config folder>/ports/COMn that points a port number at a device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The path of the link for port `comport`.
+std::string PortLinkPath(std::int32_t comport);
+
+// False, with the reason, when something other than a link already sits at that path (a link
+// is never made over a real file or folder).
+bool PortLinkAllowed(std::int32_t comport, std::string& error);
+
+// Makes (or repoints) the link for `comport` at `device`, made absolute, creating the folders.
+// `previous` receives the old target when a link was repointed. False, with the reason.
+bool MakePortLink(std::int32_t comport, const std::string& device, std::string& previous,
+                  std::string& error);
