@@ -1,0 +1,98 @@
+// What one packet costs before it reaches the desktop: the glove record's sample processing and
+// one pass of the pointer rules, with a sink that injects nothing.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "glove/data_glove.h"
+#include "pointer/pointer_actions.h"
+#include "pointer/pointer_rules.h"
+
+namespace {
+
+using Payload = std::array<std::uint8_t, DataGlove::kPayloadSize>;
+
+class NullActions : public PointerActions {
+ public:
+  int MoveCursorBy(int, int) override { return 1; }
+  int LeftDown() override { return 0; }
+  int LeftUp() override { return 0; }
+  int RightDown() override { return 0; }
+  int RightUp() override { return 0; }
+};
+
+// Payloads that differ from packet to packet: tilts on both sides of the dead zone and fingers
+// on both sides of the thresholds, so the rules press and release now and then.
+std::vector<Payload> Payloads() {
+  std::vector<Payload> payloads(256);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (Payload& p : payloads) {
+    for (int a = 0; a < 3; ++a) {
+      const std::uint16_t word = static_cast<std::uint16_t>(next());
+      p[2 * a] = word & 0xFF;
+      p[2 * a + 1] = word >> 8;
+    }
+    for (int f = 0; f < 5; ++f) {
+      const std::uint32_t raw = 250 + next() % 300;  // about 24 % to 54 %
+      p[6 + 2 * f] = raw & 0xFF;
+      p[7 + 2 * f] = (raw >> 8) & 0x03;
+    }
+    p[16] = static_cast<std::uint8_t>(next());
+  }
+  return payloads;
+}
+
+void BM_ProcessPacket(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  DataGlove glove;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    glove.ProcessPacket(payloads[i++ % payloads.size()].data());
+    benchmark::DoNotOptimize(glove.flex);
+    benchmark::DoNotOptimize(glove.angle);
+  }
+}
+BENCHMARK(BM_ProcessPacket);
+
+void BM_ApplyRules(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  std::vector<DataGlove> gloves(16);
+  for (std::size_t g = 0; g < gloves.size(); ++g)
+    for (int k = 0; k < DataGlove::kWindow; ++k)
+      gloves[g].ProcessPacket(payloads[(g * DataGlove::kWindow + k) % payloads.size()].data());
+  NullActions sink;
+  PointerRules rules(sink);
+  rules.Start();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    rules.Apply(gloves[i++ % gloves.size()]);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ApplyRules);
+
+void BM_PacketThroughRules(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  DataGlove glove;
+  NullActions sink;
+  PointerRules rules(sink);
+  rules.Start();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    glove.ProcessPacket(payloads[i++ % payloads.size()].data());
+    rules.Apply(glove);
+    benchmark::ClobberMemory();
+  }
+  state.counters["left_pressed"] = rules.leftPressed();
+}
+BENCHMARK(BM_PacketThroughRules);
+
+}  // namespace
+
+BENCHMARK_MAIN();

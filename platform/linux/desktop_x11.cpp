@@ -1,0 +1,108 @@
+// The desktop on X11: the pointer through XQueryPointer and XTest, the screen saver through the
+// server's own screen-saver settings. Each desktop is one display connection of its own, used by
+// the thread that opened it.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/desktop.h"
+#include "platform/trace.h"
+
+namespace platform {
+namespace {
+
+// What a thread gets when no display can be reached: every call does nothing.
+class NoDesktop : public Desktop {
+ public:
+  bool GetCursorPos(int&, int&) override { return false; }
+  void SetCursorPos(int, int) override {}
+  void SendButton(MouseButton, bool) override {}
+  void SetScreenSaverActive(bool) override {}
+};
+
+class X11Desktop : public Desktop {
+ public:
+  explicit X11Desktop(Display* display) : display_(display), screen_(DefaultScreen(display)) {}
+  ~X11Desktop() override { XCloseDisplay(display_); }
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  bool GetCursorPos(int& x, int& y) override {
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned int mask = 0;
+    // False when the pointer is on another screen than the default one.
+    if (!XQueryPointer(display_, RootWindow(display_, screen_), &root, &child, &rootX, &rootY,
+                       &winX, &winY, &mask))
+      return false;
+    x = rootX;
+    y = rootY;
+    return true;
+  }
+
+  void SetCursorPos(int x, int y) override {
+    // Coordinates travel as 16-bit values, so a position past 32767 would wrap to the other
+    // side of the screen: keep it on the screen here.
+    x = std::clamp(x, 0, std::max(0, DisplayWidth(display_, screen_) - 1));
+    y = std::clamp(y, 0, std::max(0, DisplayHeight(display_, screen_) - 1));
+    XTestFakeMotionEvent(display_, screen_, x, y, CurrentTime);
+    XFlush(display_);
+    Trace("desktop: pointer to (%d, %d)", x, y);
+  }
+
+  void SendButton(MouseButton button, bool down) override {
+    const unsigned int number = button == MouseButton::Left ? 1 : 3;
+    XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
+    XFlush(display_);
+    Trace("desktop: button %u %s", number, down ? "down" : "up");
+  }
+
+  void SetScreenSaverActive(bool active) override {
+    if (active) {
+      // The server's defaults, as `xset s on` sets them.
+      XSetScreenSaver(display_, -1, -1, DefaultBlanking, DefaultExposures);
+    } else {
+      // Time-out 0 with the other values kept, as `xset s off` sets them.
+      int timeout = 0;
+      int interval = 0;
+      int blanking = 0;
+      int exposures = 0;
+      XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+      XSetScreenSaver(display_, 0, interval, blanking, exposures);
+    }
+    XFlush(display_);
+    Trace("desktop: screen saver %s", active ? "on" : "off");
+  }
+
+ private:
+  Display* display_;
+  int screen_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> OpenSystemDesktop() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    Trace("desktop: cannot open display \"%s\"", XDisplayName(nullptr));
+    return std::make_unique<NoDesktop>();
+  }
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  // Without XTest the pointer and button calls send nothing; the screen saver still works.
+  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    Trace("desktop: display \"%s\" has no XTest extension", DisplayString(display));
+  else
+    Trace("desktop: opened display \"%s\"", DisplayString(display));
+  return std::make_unique<X11Desktop>(display);
+}
+
+}  // namespace platform
