@@ -14,13 +14,21 @@ namespace {
 
 using Payload = std::array<std::uint8_t, DataGlove::kPayloadSize>;
 
+// Injects nothing; counts the button events so that the figures show the rules at work.
 class NullActions : public PointerActions {
  public:
   int MoveCursorBy(int, int) override { return 1; }
-  int LeftDown() override { return 0; }
-  int LeftUp() override { return 0; }
-  int RightDown() override { return 0; }
-  int RightUp() override { return 0; }
+  int LeftDown() override { return Button(); }
+  int LeftUp() override { return Button(); }
+  int RightDown() override { return Button(); }
+  int RightUp() override { return Button(); }
+  long buttons = 0;
+
+ private:
+  int Button() {
+    ++buttons;
+    return 0;
+  }
 };
 
 // Payloads that differ from packet to packet: tilts on both sides of the dead zone and fingers
@@ -89,7 +97,8 @@ void BM_PacketThroughRules(benchmark::State& state) {
     rules.Apply(glove);
     benchmark::ClobberMemory();
   }
-  state.counters["left_pressed"] = rules.leftPressed();
+  state.counters["buttons"] =
+      benchmark::Counter(static_cast<double>(sink.buttons), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PacketThroughRules);
 
