@@ -86,7 +86,11 @@ bool ReadEntry(FileReader& reader, DataGlove& glove) {
 }  // namespace
 
 void DataGloves::RemoveAt(std::size_t uiIndex) {
-  wxCHECK_RET(uiIndex < size(), "bad index in DataGloves::RemoveAt()");
+  // wxCHECK_RET would hand the condition over in quotes (wx 3.2 stringifies it twice).
+  if (!(uiIndex < size())) {
+    wxFAIL_COND_MSG(uiIndex < size(), "bad index in DataGloves::RemoveAt()");
+    return;
+  }
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(uiIndex));
 }
 

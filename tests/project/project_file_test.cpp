@@ -1,0 +1,360 @@
+// The project file on disk: its bytes, the round trip, and what the reader does with bad files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "glove/label_text.h"
+#include "glove/project.h"
+#include "platform/file.h"
+#include "tests/project/project_bytes.h"
+#include "tests/project/recording_messages.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::Entry;
+using testing_support::File;
+
+const char kSaveFailed[] = "Cannot save the project, check for enough space on the disk";
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A project whose config folder is a fresh temporary one.
+class ProjectFile : public ::testing::Test {
+ protected:
+  testing_support::TempDir temp;
+  testing_support::IsolatedHome home{temp.path()};
+  testing_support::RecordingMessages messages;
+  Project project{messages};
+};
+
+TEST(ProjectFormat, exampleEntry_is68BytesToTheByte) {
+  DataGloves gloves;
+  auto glove = std::make_unique<DataGlove>();
+  glove->id = 1;
+  glove->comport = 3;
+  glove->type = 0;
+  glove->label = "Right glove";
+  for (int f = 0; f < 5; ++f) {
+    glove->fmin[f] = 100;
+    glove->fmax[f] = 900;
+  }
+  gloves.Add(std::move(glove));
+
+  const Bytes file = Project::Serialize(gloves);
+  Bytes expected = {0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x00, 0, 0, 0, 0x0B, 0, 0, 0};
+  for (char c : std::string("Right glove")) expected.push_back(static_cast<std::uint8_t>(c));
+  expected.push_back(0);
+  for (int f = 0; f < 5; ++f) {
+    for (std::uint8_t b : {0x64, 0x00, 0x00, 0x00, 0x84, 0x03, 0x00, 0x00}) expected.push_back(b);
+  }
+  ASSERT_EQ(expected.size(), 4u + 68u);
+  EXPECT_EQ(file, expected);
+}
+
+TEST(ProjectFormat, writeString_lengthBytesAndOneZero) {
+  Bytes empty;
+  Project::WriteString(empty, "");
+  EXPECT_EQ(empty, (Bytes{0, 0, 0, 0, 0}));
+  Bytes text = {0xAA};
+  Project::WriteString(text, "ab");
+  EXPECT_EQ(text, (Bytes{0xAA, 2, 0, 0, 0, 'a', 'b', 0}));
+}
+
+TEST_F(ProjectFile, save_writesSerializedBytesToConfigFolder) {
+  project.AddGlove("Right glove", 3, 0);
+  project.AddGlove("", 12, 1);
+  ASSERT_TRUE(project.Save());
+  EXPECT_EQ(Project::FileName(), home.configFolder() + "/zervo.ini");
+  EXPECT_EQ(ReadAll(Project::FileName()), Project::Serialize(project.gloves));
+  EXPECT_EQ(FolderEntries(home.configFolder()), std::vector<std::string>{"zervo.ini"});
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProjectFile, saveThenLoad_restoresStoredFieldsInOrderAndResetsTheRest) {
+  struct Stored {
+    std::int32_t id, comport, type;
+    std::string label;
+  };
+  const Stored stored[] = {{7, 3, 0, "Right glove"},
+                           {2, 12, 1, ""},
+                           {-5, 0, 5, "x"},
+                           {7, 1, 1, "duplicate id"},
+                           {2147483647, -1, -2147483647 - 1, std::string(300, 'L')}};
+  for (const Stored& s : stored) {
+    auto glove = std::make_unique<DataGlove>();
+    glove->id = s.id;
+    glove->comport = s.comport;
+    glove->type = s.type;
+    glove->label = s.label;
+    for (int f = 0; f < 5; ++f) {
+      glove->fmin[f] = s.id * 10 + f;
+      glove->fmax[f] = -s.comport * 100 - f;
+    }
+    // Fields that are not stored: they must come back from Reset.
+    glove->sampling = true;
+    glove->calibrating = true;
+    glove->window = 3;
+    glove->flex[2] = 55.0f;
+    glove->angle[1] = 12.0f;
+    glove->deviation[0] = 1.5f;
+    glove->fingerHistory[7] = 1000;
+    glove->axisHistory[5] = -300;
+    project.gloves.Add(std::move(glove));
+  }
+  ASSERT_TRUE(project.Save());
+
+  Project loaded(messages);
+  loaded.AddGlove("replaced by the load", 1, 0);
+  loaded.Load();
+  ASSERT_EQ(loaded.gloves.size(), std::size(stored));
+  const DataGlove fresh;
+  for (std::size_t i = 0; i < std::size(stored); ++i) {
+    SCOPED_TRACE(i);
+    const DataGlove& g = loaded.gloves[i];
+    EXPECT_EQ(g.id, stored[i].id);
+    EXPECT_EQ(g.comport, stored[i].comport);
+    EXPECT_EQ(g.type, stored[i].type);
+    EXPECT_EQ(g.label, stored[i].label);
+    for (int f = 0; f < 5; ++f) {
+      EXPECT_EQ(g.fmin[f], stored[i].id * 10 + f);
+      EXPECT_EQ(g.fmax[f], -stored[i].comport * 100 - f);
+    }
+    EXPECT_FALSE(g.sampling);
+    EXPECT_FALSE(g.calibrating);
+    EXPECT_EQ(g.window, fresh.window);
+    EXPECT_EQ(0, std::memcmp(g.flex, fresh.flex, sizeof g.flex));
+    EXPECT_EQ(0, std::memcmp(g.angle, fresh.angle, sizeof g.angle));
+    EXPECT_EQ(0, std::memcmp(g.deviation, fresh.deviation, sizeof g.deviation));
+    EXPECT_EQ(0, std::memcmp(g.fingerHistory, fresh.fingerHistory, sizeof g.fingerHistory));
+    EXPECT_EQ(0, std::memcmp(g.axisHistory, fresh.axisHistory, sizeof g.axisHistory));
+  }
+  // The same gloves give the same bytes again.
+  EXPECT_EQ(Project::Serialize(loaded.gloves), ReadAll(Project::FileName()));
+}
+
+TEST_F(ProjectFile, labelAbove0x7F_savedBackUnchangedAndShownAsWindows1252) {
+  const std::string label = "Gr\xFC\xDF \x80 \x93q\x94 \x81";
+  Bytes onDisk = File(1, {Entry(4, 2, 1, label)});
+  WriteAll(Project::FileName(), onDisk);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  EXPECT_EQ(project.gloves[0].label, label);
+  EXPECT_EQ(LabelText(project.gloves[0].label),
+            wxString(L"Gr\u00FC\u00DF \u20AC \u201Cq\u201D \u0081"));
+  ASSERT_TRUE(project.Save());
+  EXPECT_EQ(ReadAll(Project::FileName()), onDisk);
+}
+
+TEST_F(ProjectFile, missingFile_keepsExistingGlovesAndSaysNothing) {
+  project.AddGlove("kept", 1, 0);
+  project.current = &project.gloves[0];
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  EXPECT_EQ(project.gloves[0].label, "kept");
+  EXPECT_EQ(project.current, &project.gloves[0]);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ProjectFile, load_replacesGlovesAndDropsCurrent) {
+  WriteAll(Project::FileName(), File(1, {Entry(9, 4, 0, "from file")}));
+  project.AddGlove("old", 1, 0);
+  project.current = &project.gloves[0];
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  EXPECT_EQ(project.gloves[0].label, "from file");
+  EXPECT_EQ(project.current, nullptr);
+}
+
+TEST_F(ProjectFile, save_createsMissingFolders) {
+  testing_support::ScopedEnv deeper("XDG_CONFIG_HOME", temp.File("a/b/c"));
+  ASSERT_FALSE(std::filesystem::exists(temp.File("a")));
+  project.AddGlove("g", 1, 0);
+  ASSERT_TRUE(project.Save());
+  EXPECT_EQ(ReadAll(temp.File("a/b/c/zervo/zervo.ini")), Project::Serialize(project.gloves));
+}
+
+TEST_F(ProjectFile, saveOverOldFile_keepsItsPermissionsAndLeavesNoTemporaryFile) {
+  WriteAll(Project::FileName(), File(0, {}));
+  ASSERT_EQ(chmod(Project::FileName().c_str(), 0600), 0);
+  project.AddGlove("g", 1, 0);
+  ASSERT_TRUE(project.Save());
+  struct stat info;
+  ASSERT_EQ(stat(Project::FileName().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(FolderEntries(home.configFolder()), std::vector<std::string>{"zervo.ini"});
+}
+
+TEST_F(ProjectFile, saveThatCannotCreateTheFile_showsExactlyTheMessageAndReturnsFalse) {
+  // A plain file where the config folder should be: even root cannot create the project in it.
+  WriteAll(temp.File("config/zervo"), Bytes{'k', 'e', 'e', 'p'});
+  project.AddGlove("g", 1, 0);
+  EXPECT_FALSE(project.Save());
+  EXPECT_EQ(messages.shown, std::vector<std::string>{kSaveFailed});
+  EXPECT_EQ(ReadAll(temp.File("config/zervo")), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+TEST(PlatformFile, readMissingFile_false) {
+  testing_support::TempDir temp;
+  Bytes bytes = {1, 2};
+  EXPECT_FALSE(platform::ReadFileBytes(temp.File("none"), bytes));
+  EXPECT_FALSE(platform::ReadFileBytes(temp.path(), bytes));  // a folder is no file
+}
+
+TEST(PlatformFile, replaceThenRead_sameBytes) {
+  testing_support::TempDir temp;
+  Bytes big(200000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  std::string error;
+  ASSERT_TRUE(platform::ReplaceFileBytes(temp.File("f"), big, &error)) << error;
+  Bytes back;
+  ASSERT_TRUE(platform::ReadFileBytes(temp.File("f"), back));
+  EXPECT_EQ(back, big);
+  ASSERT_TRUE(platform::ReplaceFileBytes(temp.File("f"), Bytes{}, &error)) << error;
+  ASSERT_TRUE(platform::ReadFileBytes(temp.File("f"), back));
+  EXPECT_TRUE(back.empty());
+}
+
+TEST(PlatformFile, replaceOverFolder_falseWithSystemText) {
+  testing_support::TempDir temp;
+  std::filesystem::create_directories(temp.File("target/inside"));
+  std::string error;
+  EXPECT_FALSE(platform::ReplaceFileBytes(temp.File("target"), Bytes{1}, &error));
+  EXPECT_NE(error.find("target"), std::string::npos) << error;
+  EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"target"});
+}
+
+// ---- The reader on damaged files ----
+
+struct BadFile {
+  const char* name;
+  Bytes bytes;
+  std::vector<std::string> labels;  // of the gloves that must be read
+};
+
+std::vector<BadFile> BadFiles() {
+  const Bytes one = Entry(1, 3, 0, "one");
+  const Bytes two = Entry(2, 4, 1, "two");
+  auto cut = [](Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  const Bytes good = File(2, {one, two});
+  return {
+      {"zeroBytes", {}, {}},
+      {"shortCount", {2, 0, 0}, {}},
+      {"countZero_entriesIgnored", File(0, {one}), {}},
+      {"negativeCount", File(-1, {one, two}), {}},
+      {"mostNegativeCount", File(-2147483647 - 1, {one}), {}},
+      {"countLargerThanEntries", File(5, {one, two}), {"one", "two"}},
+      {"hugeCount", File(2147483647, {one}), {"one"}},
+      {"cutInSecondId", cut(good, 4 + one.size() + 2), {"one"}},
+      {"cutInSecondLabel", cut(good, 4 + one.size() + 16 + 1), {"one"}},
+      {"cutBeforeSecondZeroByte", cut(good, 4 + one.size() + 16 + 3), {"one"}},
+      {"cutInSecondRanges", cut(good, good.size() - 3), {"one"}},
+      {"labelLengthMax", File(2, {one, Entry(2, 4, 1, "two", 0, 0, 0x7FFFFFFF)}), {"one"}},
+      {"labelLengthMinusOne", File(2, {one, Entry(2, 4, 1, "two", 0, 0, -1)}), {"one"}},
+      {"labelLengthMinusTwo", File(2, {one, Entry(2, 4, 1, "two", 0, 0, -2)}), {"one"}},
+      {"labelLengthMostNegative",
+       File(2, {one, Entry(2, 4, 1, "", 0, 0, -2147483647 - 1)}),
+       {"one"}},
+      // l + 1 is one byte more than the rest of the file holds.
+      {"labelLengthOnePastFileEnd", File(1, {Entry(1, 3, 0, "abc", 0, 0, 3 + 1 + 40)}), {}},
+      {"labelLengthEatsTheRanges", File(1, {Entry(1, 3, 0, "abc", 0, 0, 3 + 40)}), {}},
+      // The byte after the label is not zero: the label keeps its l + 1 bytes, nothing more.
+      {"labelWithoutZeroByte",
+       File(2, {Entry(1, 3, 0, "one", 0, 0, 3, 'X'), two}),
+       {"oneX", "two"}},
+      {"labelWithoutZeroAtFileEnd", cut(File(1, {Entry(1, 3, 0, "one")}), 4 + 16 + 3), {}},
+      {"zeroInsideLabel", File(1, {Entry(1, 3, 0, std::string("ab\0cd", 5))}), {"ab"}},
+      {"trailingBytes",
+       [&] {
+         Bytes b = File(1, {one});
+         b.insert(b.end(), {1, 2, 3});
+         return b;
+       }(),
+       {"one"}},
+  };
+}
+
+class ProjectReader : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(ProjectReader, damagedFile_keepsEntriesBeforeTheDamage) {
+  // An exact-size heap copy, so that a read past the end is seen by the address sanitizer.
+  const Bytes& source = GetParam().bytes;
+  const Bytes bytes(source.begin(), source.end());
+  DataGloves gloves;
+  Project::Parse(bytes, gloves);
+  ASSERT_EQ(gloves.size(), GetParam().labels.size());
+  for (std::size_t i = 0; i < gloves.size(); ++i) EXPECT_EQ(gloves[i].label, GetParam().labels[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, ProjectReader, ::testing::ValuesIn(BadFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectReaderCuts, everyCutLength_keepsExactlyTheWholeEntries) {
+  const Bytes one = Entry(1, 3, 0, "first");
+  const Bytes two = Entry(2, 5, 1, "");
+  const Bytes three = Entry(3, 7, 0, "third glove");
+  const Bytes good = File(3, {one, two, three});
+  for (std::size_t size = 0; size <= good.size(); ++size) {
+    SCOPED_TRACE(size);
+    const Bytes bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    DataGloves gloves;
+    Project::Parse(bytes, gloves);
+    std::size_t whole = 0;
+    std::size_t end = 4;
+    for (const Bytes* entry : {&one, &two, &three}) {
+      end += entry->size();
+      if (end <= size) ++whole;
+    }
+    ASSERT_EQ(gloves.size(), whole);
+    for (std::size_t i = 0; i < whole; ++i) {
+      EXPECT_EQ(gloves[i].id, static_cast<std::int32_t>(i + 1));
+      EXPECT_EQ(gloves[i].fmin[4], 104);
+      EXPECT_EQ(gloves[i].fmax[4], 896);
+    }
+  }
+}
+
+TEST_F(ProjectFile, loadOfDamagedFile_keepsEntriesBeforeTheDamage) {
+  WriteAll(Project::FileName(),
+           File(3, {Entry(1, 3, 0, "one"), Entry(2, 4, 1, "two", 0, 0, 0x7FFFFFFF)}));
+  project.AddGlove("old", 1, 0);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  EXPECT_EQ(project.gloves[0].label, "one");
+  EXPECT_EQ(project.gloves[0].comport, 3);
+}
+
+TEST_F(ProjectFile, loadOfEmptyFile_clearsGloves) {
+  WriteAll(Project::FileName(), Bytes{});
+  project.AddGlove("old", 1, 0);
+  project.Load();
+  EXPECT_TRUE(project.gloves.empty());
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// zervo-project as a user runs it: the built program in a config home of its own, its results
+// read back through the project store.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "glove/project.h"
+#include "tests/project/recording_messages.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ZervoProject : public ::testing::Test {
+ protected:
+  // Runs the program with `args`, in this test's environment, without a display.
+  ToolRun Tool(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZERVO_PROJECT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string out = temp.File("stdout"), err = temp.File("stderr");
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ToolRun run;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot run " << argv[0];
+      return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    return run;
+  }
+
+  void ExpectSuccess(const ToolRun& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+
+  testing_support::TempDir temp;
+  testing_support::IsolatedHome home{temp.File("user")};
+  testing_support::ScopedEnv noDisplay;
+  testing_support::RecordingMessages messages;
+
+  void SetUp() override { noDisplay.Unset("DISPLAY"); }
+};
+
+TEST_F(ZervoProject, newUser_addsTwoGlovesListsThemAndRemovesOne) {
+  const std::string device = temp.File("ttyUSB0");
+  std::ofstream(device).put('\n');
+
+  ToolRun run = Tool({"list"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "No gloves")) << run.out;
+
+  run = Tool({"add", "Right glove", "--port", "3", "--hand", "right"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Added glove 1")) << run.out;
+  run = Tool({"add", "Left \xE9t\xE9", "--hand=left", "--port", "12", "--device", device});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Added glove 2")) << run.out;
+
+  const std::string link = home.configFolder() + "/ports/COM12";
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path(device));
+
+  run = Tool({"list"});
+  ExpectSuccess(run);
+  EXPECT_EQ(run.out,
+            "Glove 1: Right glove\n"
+            "  hand:    Right\n"
+            "  port:    COM3 -> /dev/ttyS2\n"
+            "  fingers: 0-1024 0-1024 0-1024 0-1024 0-1024\n"
+            "\n"
+            "Glove 2: Left \xC3\xA9t\xC3\xA9\n"  // the label's Windows-1252 bytes shown as UTF-8
+            "  hand:    Left\n"
+            "  port:    COM12 -> " +
+                link + " -> " + device +
+                "\n"
+                "  fingers: 0-1024 0-1024 0-1024 0-1024 0-1024\n");
+
+  run = Tool({"remove", "1"});
+  ExpectSuccess(run);
+
+  Project project(messages);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  const DataGlove& glove = project.gloves[0];
+  EXPECT_EQ(glove.id, 2);
+  EXPECT_EQ(glove.label, "Left \xE9t\xE9");  // the bytes as given
+  EXPECT_EQ(glove.comport, 12);
+  EXPECT_EQ(glove.type, 1);
+  EXPECT_EQ(glove.fmin[0], 0);
+  EXPECT_EQ(glove.fmax[4], 1024);
+
+  // The next glove gets an identifier above the ones the file held.
+  run = Tool({"add", "Third", "--port", "1", "--hand", "right"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Added glove 3")) << run.out;
+}
+
+TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
+  const ToolRun run = Tool({"--help"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "zervo-project add LABEL --port N --hand right|left")) << run.out;
+}
+
+TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {
+  ASSERT_EQ(Tool({"add", "kept", "--port", "2", "--hand", "left"}).status, 0);
+  const std::string before = ReadText(Project::FileName());
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "no command"},
+      {{"frobnicate"}, "unknown command"},
+      {{"list", "extra"}, "list takes no arguments"},
+      {{"remove", "99"}, "no glove with id 99"},
+      {{"remove"}, "remove needs one glove id"},
+      {{"remove", "one"}, "bad glove id"},
+      {{"remove", "99999999999"}, "bad glove id"},
+      {{"add", "x", "--port", "1", "--hand", "middle"}, "bad hand 'middle'"},
+      {{"add", "x", "--port", "1"}, "add needs --hand"},
+      {{"add", "x", "--hand", "right"}, "add needs --port"},
+      {{"add", "--port", "1", "--hand", "right"}, "add needs a label"},
+      {{"add", "x", "--port", "0", "--hand", "right"}, "bad port '0'"},
+      {{"add", "x", "--port", "COM3", "--hand", "right"}, "bad port 'COM3'"},
+      {{"add", "x", "--port"}, "--port needs a value"},
+      {{"add", "x", "y", "--port", "1", "--hand", "right"}, "one label"},
+      {{"add", "x", "--port", "1", "--hand", "right", "--speed", "9"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("zervo-project" + shown);
+    const ToolRun run = Tool(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.status, -1);  // failed, not crashed
+    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+  }
+}
+
+TEST_F(ZervoProject, deviceOverRealFile_refusedAndNothingAdded) {
+  fs::create_directories(home.configFolder() + "/ports");
+  std::ofstream(home.configFolder() + "/ports/COM4") << "not a link";
+  const ToolRun run = Tool({"add", "x", "--port", "4", "--hand", "left", "--device", "/dev/null"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, "not a link")) << run.err;
+  EXPECT_EQ(ReadText(home.configFolder() + "/ports/COM4"), "not a link");
+  EXPECT_FALSE(fs::exists(Project::FileName()));
+}
+
+TEST_F(ZervoProject, deviceOverOldLink_repointsIt) {
+  ASSERT_EQ(Tool({"add", "a", "--port", "5", "--hand", "left", "--device", "/dev/null"}).status, 0);
+  const ToolRun run = Tool({"add", "b", "--port", "5", "--hand", "right", "--device", "/dev/zero"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "pointed at /dev/null before")) << run.out;
+  EXPECT_EQ(fs::read_symlink(home.configFolder() + "/ports/COM5"), fs::path("/dev/zero"));
+}
+
+TEST_F(ZervoProject, saveThatFails_showsTheMessageOnStandardError) {
+  // A plain file where the config folder should be.
+  fs::create_directories(temp.File("user/config"));
+  std::ofstream(home.configFolder()) << "x";
+  const ToolRun run = Tool({"add", "x", "--port", "1", "--hand", "left"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "zervo-project: Cannot save the project, check for enough space on the disk\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ZervoProject, damagedFile_warnedAbout) {
+  ASSERT_EQ(Tool({"add", "a", "--port", "5", "--hand", "left"}).status, 0);
+  std::ofstream(Project::FileName(), std::ios::app) << "junk";
+  const ToolRun run = Tool({"list"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Contains(run.err, "is damaged")) << run.err;
+  EXPECT_TRUE(Contains(run.out, "Glove 1: a")) << run.out;
+}
+
+}  // namespace
