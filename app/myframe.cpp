@@ -1,0 +1,183 @@
+#include "app/myframe.h"
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "glove/label_text.h"
+#include "platform/sound.h"
+#include "resources/app_icon.h"
+
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame) EVT_PAINT(MyFrame::OnPaint) EVT_SIZE(MyFrame::OnSize)
+    EVT_BUTTON(ID_START, MyFrame::OnStart) EVT_BUTTON(ID_STOP, MyFrame::OnStop)
+        EVT_LIST_ITEM_SELECTED(ID_GLOVE_LIST, MyFrame::OnSelect) EVT_CLOSE(MyFrame::OnClose)
+            wxEND_EVENT_TABLE()
+
+                MyFrame::MyFrame()
+    : MyFrame(platform::SystemSound()) {}
+
+MyFrame::MyFrame(platform::Sound& sound)
+    : wxFrame(nullptr, wxID_ANY, _("Zervo 2.0 - Trevani"), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, "frame"),
+      sound_(sound),
+      messages_(*this),
+      modal_(*this),
+      project(messages_) {
+  Build();
+}
+
+void MyFrame::Build() {
+  SetIcons(AppIconBundle());
+  project.Load();
+
+  list = new wxListCtrl(this, ID_GLOVE_LIST, wxPoint(10, 20), wxSize(100, 100),
+                        wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxEmptyString);
+  list->InsertColumn(0, _("Label"));
+  list->InsertColumn(1, _("Type"));
+  list->InsertColumn(2, _("Com Port"));
+
+  startButton = new wxButton(this, ID_START, "Start Emulation", wxDefaultPosition, wxDefaultSize, 0,
+                             wxDefaultValidator, "button");
+  stopButton = new wxButton(this, ID_STOP, "Stop Emulation", wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "button");
+  startButton->Enable();
+  stopButton->Disable();
+
+  thread = nullptr;
+  FillList();
+}
+
+MyFrame::~MyFrame() {
+  // Closing the window during a run: the worker reads the project's glove, so it is stopped and
+  // waited for here, before the project and its gloves go with the window.
+  EndRun();
+}
+
+void MyFrame::FillList() {
+  list->DeleteAllItems();
+  for (std::size_t i = 0; i < project.gloves.size(); ++i) {
+    const DataGlove& glove = project.gloves[i];
+    const long row = list->InsertItem(static_cast<long>(i), LabelText(glove.label), 0);
+    list->SetItemData(row, glove.id);
+    list->SetItem(row, 1, glove.type != 0 ? _("Left") : _("Right"));
+    list->SetItem(row, 2, wxString::Format("%d", glove.comport));
+  }
+  selectedId = -1;
+}
+
+void MyFrame::OnPaint(wxPaintEvent& event) {
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  list->SetSize(0, 0, w, h - 50);
+  startButton->SetSize(0, h - 45, w, 20);
+  stopButton->SetSize(0, h - 24, w, 20);
+  event.Skip();
+}
+
+void MyFrame::OnSize(wxSizeEvent&) {
+  // The layout is redone in OnPaint; the frame's own size handling is left out on purpose.
+  Refresh(false);
+  for (wxWindow* child : GetChildren()) child->Refresh(false);
+}
+
+void MyFrame::OnSelect(wxListEvent& event) {
+  const auto id = static_cast<std::int32_t>(static_cast<long>(event.GetData()));
+  if (DataGlove* glove = project.GetGlove(id)) {
+    selectedId = id;
+    project.current = glove;
+  }
+}
+
+void MyFrame::OnStart(wxCommandEvent&) {
+  if (selectedId < 0) {
+    ShowBox("No glove selected", wxOK | wxCENTRE);
+    return;
+  }
+  if (!project.current) return;
+
+  sound_.Beep(1500, 50);
+  project.current->sampling = true;
+
+  SamplingThread* worker = NewWorker(*project.current, project, messages_);
+  if (CreateWorkerThread(*worker) != wxTHREAD_NO_ERROR) {
+    wxLogError("Can't create sampling thread!");
+    delete worker;  // its thread never ran
+  } else {
+    worker->running = true;
+    worker->Run();  // cannot fail on a thread that Create has just made
+    thread = worker;
+  }
+
+  stopButton->Enable();
+  startButton->Disable();
+  list->Disable();
+}
+
+void MyFrame::OnStop(wxCommandEvent&) {
+  EndRun();
+  startButton->Enable();
+  stopButton->Disable();
+  list->Enable();
+}
+
+void MyFrame::EndRun() {
+  if (!project.current) return;
+  project.current->sampling = false;
+  if (!thread) return;
+  while (thread->running) wxMilliSleep(20);
+  // `running` goes false a few instructions before Entry returns, and it is also false while a
+  // worker that was stopped early is still opening its port (it then sends "ssss" and "eeee",
+  // closes the port and beeps). So the thread is joined before its object is deleted: the
+  // worker is joinable precisely so that its object, and `running`, outlive the thread.
+  thread->Wait(wxTHREAD_WAIT_BLOCK);
+  delete thread;
+  thread = nullptr;
+}
+
+SamplingThread* MyFrame::NewWorker(DataGlove& glove, Project& project,
+                                   platform::Messages& messages) {
+  return new SamplingThread(glove, project, messages);
+}
+
+wxThreadError MyFrame::CreateWorkerThread(SamplingThread& worker) { return worker.Create(); }
+
+void MyFrame::OnClose(wxCloseEvent& event) {
+  // A window destroyed inside a dialog's modal loop takes the ground from under the dialog's
+  // caller; the close is done once the last dialog has been dismissed.
+  if (modal_.open > 0 && event.CanVeto()) {
+    closeAfterDialog_ = true;
+    event.Veto();
+    return;
+  }
+  event.Skip();  // the toolkit's default: destroy the window
+}
+
+void MyFrame::ShowBox(const wxString& text, long style) {
+  // Counted here as well as by the hook: a test's dialog hook may answer the box before ours
+  // is asked.
+  ++modal_.open;
+  wxMessageBox(text, "Message", style, nullptr);
+  --modal_.open;
+  DialogClosed();
+}
+
+void MyFrame::DialogClosed() {
+  if (modal_.open > 0 || !closeAfterDialog_) return;
+  closeAfterDialog_ = false;
+  CallAfter([this] { Close(); });
+}
+
+void MyFrame::BoxMessages::Show(const wxString& text) {
+  MyFrame& frame = frame_;
+  frame.CallAfter([&frame, text] { frame.ShowBox(text, wxOK | wxCENTRE); });
+}
+
+int MyFrame::ModalWatch::Enter(wxDialog*) {
+  ++open;
+  return wxID_NONE;
+}
+
+void MyFrame::ModalWatch::Exit(wxDialog*) {
+  --open;
+  frame_.DialogClosed();
+}
