@@ -8,13 +8,7 @@
 #include "platform/sound.h"
 #include "resources/app_icon.h"
 
-wxBEGIN_EVENT_TABLE(MyFrame, wxFrame) EVT_PAINT(MyFrame::OnPaint) EVT_SIZE(MyFrame::OnSize)
-    EVT_BUTTON(ID_START, MyFrame::OnStart) EVT_BUTTON(ID_STOP, MyFrame::OnStop)
-        EVT_LIST_ITEM_SELECTED(ID_GLOVE_LIST, MyFrame::OnSelect) EVT_CLOSE(MyFrame::OnClose)
-            wxEND_EVENT_TABLE()
-
-                MyFrame::MyFrame()
-    : MyFrame(platform::SystemSound()) {}
+MyFrame::MyFrame() : MyFrame(platform::SystemSound()) {}
 
 MyFrame::MyFrame(platform::Sound& sound)
     : wxFrame(nullptr, wxID_ANY, _("Zervo 2.0 - Trevani"), wxDefaultPosition, wxDefaultSize,
@@ -181,3 +175,14 @@ void MyFrame::ModalWatch::Exit(wxDialog*) {
   --open;
   frame_.DialogClosed();
 }
+
+// The static event table; no handler for deselecting a row.
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
+  EVT_PAINT(MyFrame::OnPaint)
+  EVT_SIZE(MyFrame::OnSize)
+  EVT_BUTTON(ID_START, MyFrame::OnStart)
+  EVT_BUTTON(ID_STOP, MyFrame::OnStop)
+  EVT_LIST_ITEM_SELECTED(ID_GLOVE_LIST, MyFrame::OnSelect)
+  EVT_CLOSE(MyFrame::OnClose)
+wxEND_EVENT_TABLE()  // clang-format on
