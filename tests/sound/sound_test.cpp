@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "tests/sound/alsa_capture.h"
+#include "tests/support/alsa_capture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/sound/alsa_capture.h"
+#include "tests/support/alsa_capture.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,0 +1,323 @@
+#include "link/sampling_thread.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "glove/project.h"
+#include "platform/messages.h"
+#include "platform/sound.h"
+#include "pointer/pointer_actions.h"
+#include "tests/support/alsa_capture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sim/glove_packet.h"
+#include "tools/sim/glove_stream.h"
+#include "tools/sim/sim_glove.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+class WxEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(wxInitialize()); }
+  void TearDown() override { wxUninitialize(); }
+};
+const auto* const wxEnvironment = testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+// What happened during a run, in the order it happened, from every thread.
+class EventLog {
+ public:
+  void Add(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(event);
+  }
+  std::vector<std::string> events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  int Count(const std::string& event) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& e : events_) n += e == event;
+    return n;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+class RecordingMessages : public platform::Messages {
+ public:
+  explicit RecordingMessages(EventLog& log) : log_(log) {}
+  void Show(const wxString& text) override { log_.Add("message: " + text.ToStdString()); }
+
+ private:
+  EventLog& log_;
+};
+
+class RecordingPointer : public PointerActions {
+ public:
+  explicit RecordingPointer(EventLog& log) : log_(log) {}
+  int MoveCursorBy(int dx, int dy) override {
+    log_.Add("move " + std::to_string(dx) + " " + std::to_string(dy));
+    return 1;
+  }
+  int LeftDown() override { return Button("LeftDown"); }
+  int LeftUp() override { return Button("LeftUp"); }
+  int RightDown() override { return Button("RightDown"); }
+  int RightUp() override { return Button("RightUp"); }
+
+ private:
+  int Button(const char* name) {
+    // Long enough for the glove's thread to log a command written before this call, so that
+    // the log's order is the order of the calls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    log_.Add(name);
+    return 0;
+  }
+  EventLog& log_;
+};
+
+// Logs each tone, with what the run looked like at that moment, then plays it on the system's
+// device (captured into a file by the test's HOME).
+class RecordingSound : public platform::Sound {
+ public:
+  RecordingSound(EventLog& log, std::function<std::string()> state) : log_(log), state_(state) {}
+  void Beep(unsigned hz, unsigned ms) override {
+    log_.Add("beep " + std::to_string(hz) + " " + std::to_string(ms) + " " + state_());
+    platform::SystemSound().Beep(hz, ms);
+  }
+
+ private:
+  EventLog& log_;
+  std::function<std::string()> state_;
+};
+
+// True when nobody holds the device: the program's port takes an exclusive lock on it.
+bool DeviceIsFree(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+constexpr int kComport = 3;
+
+class SamplingRun : public testing::Test {
+ protected:
+  SamplingRun() : home_(folder_.path()), messages_(log_), project_(messages_) {
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);
+    if (!sim_) throw std::runtime_error(error);
+    glove_ = &project_.AddGlove("test glove", kComport, 0);
+    project_.current = glove_;
+  }
+
+  ~SamplingRun() override {
+    stream_.reset();
+    if (worker_) {
+      glove_->sampling = false;
+      worker_->Wait();
+    }
+  }
+
+  void LinkPort() {
+    std::string error;
+    ASSERT_TRUE(sim_->LinkAs(kComport, error)) << error;
+  }
+
+  void LinkPortTo(const std::string& device) {
+    std::filesystem::create_directories(home_.configFolder() + "/ports");
+    ASSERT_EQ(symlink(device.c_str(), (home_.configFolder() + "/ports/COM3").c_str()), 0);
+  }
+
+  // The glove streams `sample` at `rate` packets a second between "ssss" and "eeee"; each
+  // command goes into the log.
+  void Stream(const sim::RawSample& sample, double rate = 250) {
+    stream_ = std::make_unique<sim::GloveStream>(*sim_, rate, [sample](double) { return sample; });
+    stream_->OnCommand([this](sim::Command c, std::uint64_t) { log_.Add(sim::CommandText(c)); });
+    stream_->Start();
+  }
+
+  // Starts a run as the main window does: `sampling` set, `running` set, then the thread.
+  void StartRun(bool sampling = true) {
+    glove_->sampling = sampling;
+    worker_ = std::make_unique<SamplingThread>(*glove_, project_, messages_, sound_, [this] {
+      return std::unique_ptr<PointerActions>(new RecordingPointer(log_));
+    });
+    ASSERT_EQ(worker_->Create(), wxTHREAD_NO_ERROR);
+    worker_->running = true;
+    ASSERT_EQ(worker_->Run(), wxTHREAD_NO_ERROR);
+  }
+
+  // Stops it as the main window does: `sampling` cleared, then `running` watched in 20 ms steps.
+  std::chrono::milliseconds StopRun() {
+    const auto start = std::chrono::steady_clock::now();
+    glove_->sampling = false;
+    while (worker_->running && std::chrono::steady_clock::now() - start < 15s)
+      std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(worker_->running);
+    worker_->Wait();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+
+  bool WaitForEvent(const std::string& event, int count = 1, std::chrono::seconds limit = 5s) {
+    const auto start = std::chrono::steady_clock::now();
+    while (log_.Count(event) < count) {
+      if (std::chrono::steady_clock::now() - start > limit) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  // The commands the glove saw and the button events, in order, once "eeee" has come. The tone
+  // is left out: the glove's thread logs a command some time after the host wrote it, so the
+  // tone's own entry tells what came before it ("closed": "eeee" was written and the port closed).
+  std::vector<std::string> CommandsAndButtons() {
+    EXPECT_TRUE(WaitForEvent("eeee"));
+    std::vector<std::string> rest;
+    for (const auto& e : log_.events())
+      if (e.rfind("move ", 0) != 0 && e.rfind("beep ", 0) != 0) rest.push_back(e);
+    return rest;
+  }
+
+  // What the host wrote to the glove once the run is over.
+  std::string HostBytes() {
+    stream_.reset();
+    sim_->Receive(100);
+    return std::string(sim_->received().begin(), sim_->received().end());
+  }
+
+  std::string RunState() {
+    return std::string(DeviceIsFree(sim_->devicePath()) ? "closed" : "open") +
+           (worker_->running ? " running" : " stopped");
+  }
+
+  testing_support::TempDir folder_;
+  testing_support::IsolatedHome home_;
+  testing_support::AlsaCapture tone_;
+  EventLog log_;
+  RecordingMessages messages_;
+  RecordingSound sound_{log_, [this] { return RunState(); }};
+  Project project_;
+  DataGlove* glove_ = nullptr;
+  std::unique_ptr<sim::SimGlove> sim_;
+  std::unique_ptr<sim::GloveStream> stream_;
+  std::unique_ptr<SamplingThread> worker_;
+};
+
+sim::RawSample Tilted(double x, double y, std::array<double, 5> bend = {}) {
+  sim::RawSample sample;
+  sim::SetTilt(sample, x, y);
+  sim::SetBend(sample, bend);
+  return sample;
+}
+
+TEST_F(SamplingRun, streaming_packetsDriveTheRulesAndStopRunsTheSequenceInOrder) {
+  LinkPort();
+  Stream(Tilted(45, -60));
+  StartRun();
+  // Once ten packets have filled the average, each pass moves by (-5, -6).
+  ASSERT_TRUE(WaitForEvent("move -5 -6", 20));
+  StopRun();
+
+  EXPECT_THAT(CommandsAndButtons(), ElementsAre("ssss", "eeee"));
+  EXPECT_EQ(HostBytes(), "sssseeee");
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+
+  const auto samples = tone_.Samples();
+  EXPECT_NEAR(testing_support::ToneMilliseconds(samples), 50.0, 1.0);
+  EXPECT_NEAR(testing_support::ToneFrequency(samples), 1500.0, 30.0);
+  EXPECT_TRUE(DeviceIsFree(sim_->devicePath()));
+}
+
+TEST_F(SamplingRun, portThatCannotBeOpened_warnsOnceAndEndsWithoutCommandOrTone) {
+  LinkPortTo("/nonexistent/ttyUSB9");  // a device that is not there
+  StartRun();
+  worker_->Wait();
+  EXPECT_FALSE(worker_->running) << "the window's first look finds the run over";
+  EXPECT_THAT(log_.events(), ElementsAre("message: Warning: Cannot open selected comport"));
+  EXPECT_EQ(HostBytes(), "");
+}
+
+TEST_F(SamplingRun, portThatCannotBeConfigured_warnsOnceAndReleasesIt) {
+  LinkPortTo("/dev/null");  // opens, but is no terminal
+  StartRun();
+  worker_->Wait();
+  EXPECT_FALSE(worker_->running);
+  EXPECT_THAT(log_.events(), ElementsAre("message: Warning: Cannot set selected comport"));
+  EXPECT_TRUE(DeviceIsFree("/dev/null"));
+
+  // The port was released: a second run gets as far as the same warning, not the first.
+  StartRun();
+  worker_->Wait();
+  EXPECT_THAT(log_.events(), ElementsAre("message: Warning: Cannot set selected comport",
+                                         "message: Warning: Cannot set selected comport"));
+}
+
+TEST_F(SamplingRun, stopWhileOpening_sendsBothCommandsAtOnceAndBeeps) {
+  LinkPort();
+  StartRun(/*sampling=*/false);
+  worker_->Wait();
+  EXPECT_FALSE(worker_->running);
+  EXPECT_EQ(HostBytes(), "sssseeee");
+  EXPECT_THAT(log_.events(), ElementsAre("beep 1500 50 closed running"));
+}
+
+TEST_F(SamplingRun, stopWhileAButtonIsHeld_releasesItOnceBeforeStoppingTheStream) {
+  LinkPort();
+  Stream(Tilted(0, 0, {60, 0, 0, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  StopRun();
+  EXPECT_THAT(CommandsAndButtons(), ElementsAre("ssss", "LeftDown", "LeftUp", "eeee"));
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+  EXPECT_EQ(HostBytes(), "sssseeee");
+}
+
+TEST_F(SamplingRun, terminationRequest_runsTheSameStopSequence) {
+  LinkPort();
+  Stream(Tilted(0, 0, {0, 0, 50, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("RightDown"));
+  // Delete on a joinable thread asks TestDestroy to say yes and waits for the end.
+  worker_->Delete();
+  EXPECT_FALSE(worker_->running);
+  EXPECT_THAT(CommandsAndButtons(), ElementsAre("ssss", "RightDown", "RightUp", "eeee"));
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+  EXPECT_TRUE(glove_->sampling) << "the flag is the window's; a termination leaves it";
+}
+
+TEST_F(SamplingRun, silentGlove_stopEndsTheRunWithinOneReadTimeout) {
+  LinkPort();
+  StartRun();
+  std::this_thread::sleep_for(300ms);
+  const auto took = StopRun();
+  EXPECT_LT(took, 5500ms);
+  EXPECT_EQ(HostBytes(), "sssseeee");
+  // With no data the rules ran about once per read time-out, not in a loop.
+  EXPECT_LE(log_.Count("move 0 0"), 3);
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+}
+
+}  // namespace
