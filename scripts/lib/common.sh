@@ -4,6 +4,10 @@
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
   libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev)
+# The Windows build and its tests: MinGW-w64 (posix threads), Wine to run the result, dpkg-dev
+# to unpack the wxWidgets source package, cmake for GoogleTest.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool)
 
 say() { printf '==> %s\n' "$*" >&2; }
 

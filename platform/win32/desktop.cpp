@@ -1,0 +1,67 @@
+// The desktop on Windows: GetCursorPos/SetCursorPos for the pointer, SendInput for the buttons,
+// SystemParametersInfoA for the screen saver. Any thread may make these calls.
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/desktop.h"
+#include "platform/trace.h"
+
+namespace platform {
+namespace {
+
+DWORD ButtonFlag(MouseButton button, bool down) {
+  if (button == MouseButton::Left) return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+}
+
+class Win32Desktop : public Desktop {
+ public:
+  bool GetCursorPos(int& x, int& y) override {
+    POINT point;
+    if (!::GetCursorPos(&point)) return false;
+    x = point.x;
+    y = point.y;
+    return true;
+  }
+
+  void SetCursorPos(int x, int y) override {
+    // The system keeps the pointer on the screen.
+    ::SetCursorPos(x, y);
+    Trace("desktop: pointer to (%d, %d)", x, y);
+  }
+
+  void SendButton(MouseButton button, bool down) override {
+    // One mouse input carrying the button flag alone: no motion, no wheel data, no extra
+    // information, time 0 so that the system stamps it; it happens where the pointer is.
+    INPUT input;
+    ZeroMemory(&input, sizeof input);
+    input.type = INPUT_MOUSE;
+    input.mi.dx = 0;
+    input.mi.dy = 0;
+    input.mi.mouseData = 0;
+    input.mi.dwFlags = ButtonFlag(button, down);
+    input.mi.time = 0;
+    input.mi.dwExtraInfo = 0;
+    const UINT sent = SendInput(1, &input, sizeof input);
+    Trace("desktop: button flag 0x%04lx, %u sent", static_cast<unsigned long>(input.mi.dwFlags),
+          sent);
+  }
+
+  void SetScreenSaverActive(bool active) override {
+    // Neither written to the user's profile nor announced to other programs.
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? 1 : 0, nullptr, 0);
+    Trace("desktop: screen saver %s", active ? "on" : "off");
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> OpenSystemDesktop() {
+  // A user32 call ahead of the first pointer move: Wine drops a SetCursorPos that comes before
+  // any, and on Windows it costs nothing.
+  GetDesktopWindow();
+  return std::make_unique<Win32Desktop>();
+}
+
+}  // namespace platform

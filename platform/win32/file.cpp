@@ -1,0 +1,153 @@
+// Whole-file reads and replacements on Windows: CreateFileA, ReadFile, WriteFile, CloseHandle,
+// and MoveFileExA to put a flushed new file in the place of the old one.
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/trace.h"
+#include "platform/win32/win32_error.h"
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return std::string();
+  // "C:\zervo.ini" lives in "C:\", not in "C:".
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+void SetError(std::string* error, const char* what, const std::string& path, DWORD code) {
+  const std::string text = Win32ErrorText((std::string(what) + " " + path).c_str(), code);
+  Trace("%s", text.c_str());
+  if (error) *error = text;
+}
+
+bool FolderExists(const std::string& folder) {
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates `folder` and the folders above it that are missing. Returns 0 or the error code.
+DWORD MakeFolders(const std::string& folder) {
+  if (folder.empty() || FolderExists(folder)) return 0;
+  std::string trimmed = folder;
+  while (trimmed.size() > 1 && IsSeparator(trimmed.back())) trimmed.pop_back();
+  const std::string parent = FolderOf(trimmed);
+  if (!parent.empty() && parent != trimmed) {
+    const DWORD result = MakeFolders(parent);
+    if (result != 0) return result;
+  }
+  if (!CreateDirectoryA(trimmed.c_str(), nullptr)) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS) return code;
+  }
+  return 0;
+}
+
+// Creates a new file next to `path` that no one else has (CREATE_NEW on a name of this
+// process), for writing, with no sharing.
+HANDLE CreateTemporary(const std::string& path, std::string& tempPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = stem + std::to_string(counter++) + "-" + std::to_string(GetTickCount64());
+    const HANDLE handle = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes all bytes; returns 0 or the error code of the write that failed.
+DWORD WriteAll(HANDLE handle, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, data + done, chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    done += written;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  // Read access, no sharing, the existing file only. A folder does not open this way.
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    Trace("%s", Win32ErrorText(("cannot open " + path).c_str(), GetLastError()).c_str());
+    return false;
+  }
+  std::uint8_t chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) {
+      Trace("%s", Win32ErrorText(("cannot read " + path).c_str(), GetLastError()).c_str());
+      break;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  CloseHandle(handle);
+  Trace("read %lu bytes from %s", static_cast<unsigned long>(bytes.size()), path.c_str());
+  return true;
+}
+
+bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      std::string* error) {
+  const std::string folder = FolderOf(path);
+  DWORD code = MakeFolders(folder);
+  if (code != 0) {
+    SetError(error, "cannot create the folder", folder, code);
+    return false;
+  }
+
+  std::string tempPath;
+  const HANDLE handle = CreateTemporary(path, tempPath);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetError(error, "cannot create a file next to", path, GetLastError());
+    return false;
+  }
+  auto fail = [&](const char* what, DWORD failure) {
+    SetError(error, what, tempPath, failure);
+    DeleteFileA(tempPath.c_str());
+    return false;
+  };
+
+  code = WriteAll(handle, bytes.data(), bytes.size());
+  if (code != 0) {
+    CloseHandle(handle);
+    return fail("cannot write", code);
+  }
+  if (!FlushFileBuffers(handle)) {
+    code = GetLastError();
+    CloseHandle(handle);
+    return fail("cannot flush", code);
+  }
+  if (!CloseHandle(handle)) return fail("cannot close", GetLastError());
+  // Write-through: the call returns once the rename is on the disk.
+  if (!MoveFileExA(tempPath.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    code = GetLastError();
+    DeleteFileA(tempPath.c_str());
+    SetError(error, "cannot replace", path, code);
+    return false;
+  }
+  Trace("wrote %lu bytes to %s", static_cast<unsigned long>(bytes.size()), path.c_str());
+  return true;
+}
+
+}  // namespace platform

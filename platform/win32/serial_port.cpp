@@ -1,0 +1,157 @@
+// The serial face on Windows: a COM port through CreateFileA, its line set with the DCB of
+// GetCommState/SetCommState, its read time-outs with SetCommTimeouts, synchronous ReadFile and
+// WriteFile.
+#include "platform/serial_port.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/trace.h"
+#include "platform/win32/win32_error.h"
+
+namespace platform {
+
+std::string ResolvePortDevice(const std::string& portName) {
+  // The system resolves the name itself: "COM3" is a DOS device name, "//./COM10" a path in
+  // the device namespace (the only way to reach a port from COM10 on).
+  return portName;
+}
+
+struct SerialPort::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string name;
+  std::string error;
+  DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
+
+  void Fail(const char* what, DWORD code) {
+    error = Win32ErrorText(what, code);
+    Trace("%s: %s", name.c_str(), error.c_str());
+  }
+};
+
+SerialPort::SerialPort() : impl_(new Impl) {}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(const std::string& portName) {
+  Close();
+  impl_->error.clear();
+  impl_->name = ResolvePortDevice(portName);
+  // Read and write, no sharing, the existing device only, no overlapped I/O.
+  const HANDLE handle = CreateFileA(impl_->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    impl_->Fail("CreateFileA", GetLastError());
+    return false;
+  }
+  impl_->handle = handle;
+  Trace("opened %s", impl_->name.c_str());
+  return true;
+}
+
+bool SerialPort::Configure() {
+  if (impl_->handle == INVALID_HANDLE_VALUE) {
+    impl_->error = "port not open";
+    return false;
+  }
+  // The port's own settings, with the four line values written over them; flow control,
+  // special characters and buffer limits stay as they were.
+  DCB line;
+  ZeroMemory(&line, sizeof line);
+  line.DCBlength = sizeof line;
+  if (!GetCommState(impl_->handle, &line)) {
+    impl_->Fail("GetCommState", GetLastError());
+    return false;
+  }
+  line.BaudRate = CBR_115200;
+  line.ByteSize = 8;
+  line.Parity = NOPARITY;
+  line.StopBits = ONESTOPBIT;
+  if (!SetCommState(impl_->handle, &line)) {
+    impl_->Fail("SetCommState", GetLastError());
+    return false;
+  }
+  Trace("%s: 115200 8N1", impl_->name.c_str());
+  return true;
+}
+
+void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
+  impl_->totalMs = static_cast<DWORD>(std::max(0, totalMs));
+  if (impl_->handle == INVALID_HANDLE_VALUE) return;
+  // The interval starts at the first byte received; the total at the start of the call. A
+  // write has no time-out.
+  COMMTIMEOUTS timeouts;
+  timeouts.ReadIntervalTimeout = static_cast<DWORD>(std::max(0, intervalMs));
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = impl_->totalMs;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = 0;
+  if (!SetCommTimeouts(impl_->handle, &timeouts))
+    Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("SetCommTimeouts", GetLastError()).c_str());
+}
+
+std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
+  if (impl_->handle == INVALID_HANDLE_VALUE || count == 0) return 0;
+  const ULONGLONG start = GetTickCount64();
+  const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
+  DWORD got = 0;
+  const BOOL ok = ReadFile(impl_->handle, buffer, asked, &got, nullptr);
+  if (!ok) {
+    Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", GetLastError()).c_str());
+    got = 0;
+  }
+  if (got == 0 && impl_->totalMs > 0) {
+    // Nothing came before the total time-out ran: the time-outs cannot end a read that early,
+    // so the device has gone (a removed USB adapter fails every read at once). Wait out the
+    // rest, as a silent line would, so that a caller that reads in a loop does not spin.
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    if (elapsed < impl_->totalMs) {
+      Trace("%s: read ended early with nothing, waiting out the time-out", impl_->name.c_str());
+      Sleep(static_cast<DWORD>(impl_->totalMs - elapsed));
+    }
+  }
+  if (TraceEnabled()) {
+    std::string hex;
+    for (DWORD i = 0; i < got && i < 32; ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
+      hex += byte;
+    }
+    Trace("%s: read %lu of %lu bytes:%s", impl_->name.c_str(), static_cast<unsigned long>(got),
+          static_cast<unsigned long>(asked), hex.c_str());
+  }
+  return got;
+}
+
+std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
+  if (impl_->handle == INVALID_HANDLE_VALUE) return 0;
+  std::size_t done = 0;
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, MAXDWORD));
+    DWORD written = 0;
+    if (!WriteFile(impl_->handle, data + done, chunk, &written, nullptr)) {
+      Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("WriteFile", GetLastError()).c_str());
+      break;
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  Trace("%s: wrote %lu of %lu bytes", impl_->name.c_str(), static_cast<unsigned long>(done),
+        static_cast<unsigned long>(count));
+  return done;
+}
+
+void SerialPort::Close() {
+  if (impl_->handle == INVALID_HANDLE_VALUE) return;
+  CloseHandle(impl_->handle);
+  Trace("closed %s", impl_->name.c_str());
+  impl_->handle = INVALID_HANDLE_VALUE;
+}
+
+bool SerialPort::IsOpen() const { return impl_->handle != INVALID_HANDLE_VALUE; }
+
+const std::string& SerialPort::LastError() const { return impl_->error; }
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+# The Windows build on this Linux machine: MinGW-w64 for the compiler, a static wxMSW built from
+# the source of Debian's own wxWidgets package, GoogleTest built from Debian's googletest
+# sources, and Wine to run what comes out. Sourced after common.sh.
+
+WIN_HOST=x86_64-w64-mingw32
+# The posix thread model: the default win32 one has no std::mutex or std::thread.
+WIN_CC=$WIN_HOST-gcc-posix
+WIN_CXX=$WIN_HOST-g++-posix
+
+# Makes apt able to fetch source packages from the archives it already uses: each source entry
+# of type "deb" gets a "deb-src" twin, in a file of our own. Nothing when apt already has them.
+enable_source_entries() {
+  if apt-get source --print-uris -qq wxwidgets3.2 >/dev/null 2>&1; then
+    return 0
+  fi
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$file" ] || continue
+    case $file in */trevani-src-*) continue ;; esac
+    grep -q '^Types:.*\bdeb\b' "$file" || continue
+    say "source entries for $(basename "$file")"
+    sed -e 's/^Types:.*$/Types: deb-src/' "$file" |
+      "${sudo[@]}" tee "/etc/apt/sources.list.d/trevani-src-$(basename "$file")" >/dev/null
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+    say "source entries for sources.list"
+    grep '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' |
+      "${sudo[@]}" tee /etc/apt/sources.list.d/trevani-src-sources.list >/dev/null
+  fi
+  "${sudo[@]}" apt-get update -qq
+}
+
+# Builds a static, minimal wxMSW (base and core) into <dir>/wxmsw/install once; later calls
+# reuse it.
+build_wxmsw() {
+  local dir=$1
+  local prefix=$dir/wxmsw/install
+  local stamp=$dir/wxmsw/built.stamp
+  [ -f "$stamp" ] && return 0
+  local started=$SECONDS
+  local src=$dir/wxmsw/src tree
+  tree=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'wxwidgets3.2-*' 2>/dev/null | head -n 1)
+  if [ -z "$tree" ]; then
+    enable_source_entries
+    rm -rf "$src"
+    mkdir -p "$src"
+    say "wxMSW: fetching the wxwidgets3.2 source package"
+    (cd "$src" && apt-get source -qq wxwidgets3.2 >/dev/null 2>&1) || {
+      echo "apt-get source wxwidgets3.2 failed" >&2
+      return 1
+    }
+    tree=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'wxwidgets3.2-*' | head -n 1)
+    [ -n "$tree" ] || {
+      echo "no wxwidgets3.2 source tree in $src" >&2
+      return 1
+    }
+  fi
+  rm -rf "$prefix" "$dir/wxmsw/build"
+  mkdir -p "$dir/wxmsw/build"
+  # Debian's source leaves out the bundled zlib, libpng, libjpeg, libtiff and expat; the program
+  # needs none of them (its icon is a Windows resource).
+  say "wxMSW: configuring"
+  (cd "$dir/wxmsw/build" && "$tree/configure" --host="$WIN_HOST" --prefix="$prefix" \
+    CC="$WIN_CC" CXX="$WIN_CXX" \
+    --with-msw --disable-shared --enable-unicode --disable-debug_info \
+    --disable-webview --disable-mediactrl --disable-stc --disable-ribbon --disable-propgrid \
+    --disable-aui --disable-richtext --disable-xrc --disable-html --disable-htmlhelp \
+    --disable-webrequest --disable-sound --disable-svg --without-opengl --without-libtiff \
+    --without-libjpeg --without-liblzma --without-libcurl --without-expat --without-zlib \
+    --without-libpng --with-regex=builtin \
+    >"$dir/wxmsw/configure.log" 2>&1) || {
+    echo "wxMSW configure failed, see $dir/wxmsw/configure.log" >&2
+    return 1
+  }
+  say "wxMSW: building (a few minutes)"
+  (cd "$dir/wxmsw/build" && make -j "$(nproc)" >"$dir/wxmsw/make.log" 2>&1 &&
+    make install >>"$dir/wxmsw/make.log" 2>&1) || {
+    echo "wxMSW build failed, see $dir/wxmsw/make.log" >&2
+    return 1
+  }
+  touch "$stamp"
+  say "wxMSW: built in $((SECONDS - started)) s"
+}
+
+# Builds GoogleTest and GoogleMock for Windows from Debian's googletest sources into
+# <dir>/gtest/install, once.
+build_win_gtest() {
+  local dir=$1 toolchain=$2
+  local prefix=$dir/gtest/install
+  local stamp=$dir/gtest/built.stamp
+  [ -f "$stamp" ] && return 0
+  local started=$SECONDS
+  rm -rf "$dir/gtest"
+  mkdir -p "$dir/gtest"
+  say "GoogleTest for Windows: building"
+  cmake -S /usr/src/googletest -B "$dir/gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF \
+    >"$dir/gtest/build.log" 2>&1 &&
+    cmake --build "$dir/gtest/build" -j "$(nproc)" >>"$dir/gtest/build.log" 2>&1 &&
+    cmake --install "$dir/gtest/build" >>"$dir/gtest/build.log" 2>&1 || {
+    echo "GoogleTest build failed, see $dir/gtest/build.log" >&2
+    return 1
+  }
+  touch "$stamp"
+  say "GoogleTest for Windows: built in $((SECONDS - started)) s"
+}
+
+# Configures and builds the Windows program into folder $1, with wxMSW and GoogleTest built
+# into it once.
+build_windows_tree() {
+  local dir=$1
+  shift
+  local toolchain=$ROOT/cmake/mingw-w64.cmake
+  mkdir -p "$dir"
+  build_wxmsw "$dir"
+  build_win_gtest "$dir" "$toolchain"
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DwxWidgets_CONFIG_EXECUTABLE="$dir/wxmsw/install/bin/wx-config" \
+    -DCMAKE_PREFIX_PATH="$dir/gtest/install" -DTREVANI_BENCH=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
