@@ -28,12 +28,15 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into folder $1 with the CMake options that follow.
+# Configures and builds into folder $1 with the CMake options that follow; BUILD_TARGETS, when
+# set, names the only targets to build.
 build_tree() {
   local dir=$1
   shift
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  local targets=()
+  [ -n "${BUILD_TARGETS:-}" ] && targets=(--target ${BUILD_TARGETS})
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
 # Starts a virtual X server on a free display and exports DISPLAY; stopped when the shell exits.
