@@ -273,6 +273,10 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
 
 void SerialPort::Close() {
   if (impl_->fd < 0) return;
+  // The exclusive mode belongs to the terminal, not to our descriptor: while another process
+  // still has it open (a simulator holding its pseudo-terminal) it would outlive us and keep
+  // every later open by a normal user out.
+  ioctl(impl_->fd, TIOCNXCL);
   flock(impl_->fd, LOCK_UN);
   close(impl_->fd);
   Trace("closed %s", impl_->device.c_str());

@@ -24,6 +24,7 @@ Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t count) {
 
 bool Play(SimGlove& glove, const Script& script) {
   for (const Step& step : script) {
+    if (step.afterHostRead && !glove.WaitUntilRead(10000)) return false;
     if (step.delayBefore.count() > 0) std::this_thread::sleep_for(step.delayBefore);
     if (!step.bytes.empty() && !glove.Send(step.bytes)) return false;
   }

@@ -18,6 +18,9 @@ class SimGlove;
 struct Step {
   std::vector<std::uint8_t> bytes;
   std::chrono::milliseconds delayBefore{0};
+  // Start the delay only once the host has read every byte sent before, so that a gap is a gap
+  // in what the host sees even when the host was slow to read.
+  bool afterHostRead = false;
 };
 
 using Script = std::vector<Step>;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/folders.h"
 
@@ -163,6 +165,21 @@ bool SimGlove::TrySend(const std::uint8_t* data, std::size_t count) {
   if (n == static_cast<ssize_t>(count)) return true;
   if (n > 0) return Send(data + n, count - static_cast<std::size_t>(n));
   return false;
+}
+
+bool SimGlove::WaitUntilRead(int timeoutMs) {
+  if (fd_ < 0) return false;
+  if (holdFd_ < 0) return tcdrain(fd_) == 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The bytes reach the slave's input queue a moment after the write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (;;) {
+    int unread = 0;
+    if (ioctl(holdFd_, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
 }
 
 std::vector<Command> SimGlove::Receive(int timeoutMs) {

@@ -49,6 +49,10 @@ class SimGlove {
   // with Send.
   bool TrySend(const std::uint8_t* data, std::size_t count);
 
+  // Waits until the host has read everything sent so far (on a device: until it has gone out
+  // on the line); false after `timeoutMs`.
+  bool WaitUntilRead(int timeoutMs);
+
   // Takes what the host sent within `timeoutMs` (returning as soon as something came) and
   // returns the commands completed by it. Every byte is kept in received().
   std::vector<Command> Receive(int timeoutMs);

@@ -1,0 +1,420 @@
+// The serial port face on Linux and the link's port handling, on real pseudo-terminals: names
+// and their devices, the line settings, exclusive use, failures to open or set, the read
+// time-outs and the commands.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/serial_link.h"
+#include "platform/folders.h"
+#include "platform/serial_port.h"
+#include "tests/link/pty_glove.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using Clock = std::chrono::steady_clock;
+
+const std::string kCannotOpen = "Warning: Cannot open selected comport";
+const std::string kCannotSet = "Warning: Cannot set selected comport";
+
+// ---- names ---------------------------------------------------------------------------------
+
+TEST(PortName, formatsAsOnWindows) {
+  EXPECT_EQ(SerialLink::PortName(1), "COM1");
+  EXPECT_EQ(SerialLink::PortName(9), "COM9");
+  EXPECT_EQ(SerialLink::PortName(10), "//./COM10");
+  EXPECT_EQ(SerialLink::PortName(255), "//./COM255");
+}
+
+TEST(PortDevice, resolvesLinkOrFallsBackToTtyS) {
+  link_test::TestHome home;
+  const std::string com3 = home.Link(3, "/dev/null");
+  const std::string com10 = home.Link(10, "/dev/null");
+  const std::string dangling = home.Link(4, home.temp.File("nothing-here"));
+  const std::string ports = platform::ConfigFolder() + "/ports/";
+  EXPECT_EQ(com3, ports + "COM3");
+
+  const struct {
+    const char* name;
+    std::string device;
+  } cases[] = {
+      {"COM3", com3},
+      {"//./COM3", com3},
+      {"//./COM10", com10},
+      {"COM10", com10},
+      {"COM4", dangling},  // a link counts even when its device is missing
+      {"COM1", "/dev/ttyS0"},
+      {"COM5", "/dev/ttyS4"},
+      {"//./COM12", "/dev/ttyS11"},
+      // Names that are no numbered port resolve to nothing.
+      {"COM0", ""},
+      {"COM", ""},
+      {"COM-1", ""},
+      {"COM+3", ""},
+      {"COM3x", ""},
+      {"COM03", ""},
+      {"com3", ""},
+      {"LPT1", ""},
+      {"//./", ""},
+      {"\\\\.\\COM3", ""},
+      {"COM99999999999", ""},
+      {"/dev/ttyUSB0", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ResolvePortDevice(c.name), c.device) << c.name;
+}
+
+TEST(PortDevice, nameThatIsNoPort_failsToOpen) {
+  link_test::TestHome home;
+  platform::SerialPort port;
+  EXPECT_FALSE(port.Open("COM0"));
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(port.LastError().empty());
+}
+
+// ---- opening through the link ----------------------------------------------------------------
+
+// Both forms of the name reach the simulated glove, which receives the commands byte for byte.
+class PortByNumber : public testing::TestWithParam<int> {};
+
+TEST_P(PortByNumber, opensLinkedGlove_andCommandsArriveExactly) {
+  link_test::PtyGlove glove(GetParam());
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = GetParam();
+
+  ASSERT_TRUE(link.OpenPort(record));
+  EXPECT_TRUE(messages.shown.empty());
+  link.SendCommand("ssss");
+  link.SendCommand("eeee");
+  ASSERT_TRUE(glove.sim().WaitForCommands(2, 2000));
+  EXPECT_EQ(std::string(glove.sim().received().begin(), glove.sim().received().end()), "sssseeee");
+  EXPECT_THAT(glove.sim().commands(), ElementsAre(sim::Command::Start, sim::Command::Stop));
+  link.ClosePort();
+  EXPECT_FALSE(link.port().IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Com9AndCom10, PortByNumber, testing::Values(9, 10));
+
+// ---- line settings ---------------------------------------------------------------------------
+
+// The line as a program in cooked mode would leave it, with hardware flow control on or off.
+void Cook(int fd, bool hardwareFlow) {
+  termios t;
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  t.c_iflag |= BRKINT | ICRNL | INLCR | IXON | IXOFF | ISTRIP;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+  t.c_cflag &= ~(CLOCAL | CREAD);
+  if (hardwareFlow)
+    t.c_cflag |= CRTSCTS;
+  else
+    t.c_cflag &= ~CRTSCTS;
+  t.c_cc[VMIN] = 4;
+  t.c_cc[VTIME] = 7;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+}
+
+class LineSettings : public testing::TestWithParam<bool> {};
+
+TEST_P(LineSettings, afterOpenPort_rawBinary115200_8N1_flowControlAsFound) {
+  const bool hardwareFlow = GetParam();
+  link_test::PtyGlove glove(3);
+  const int fd = open(glove.slavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  Cook(fd, hardwareFlow);
+
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = 3;
+  ASSERT_TRUE(link.OpenPort(record));
+
+  termios t;
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+  EXPECT_TRUE(t.c_cflag & CREAD);
+  EXPECT_TRUE(t.c_cflag & CLOCAL);
+  EXPECT_EQ(static_cast<bool>(t.c_cflag & CRTSCTS), hardwareFlow);
+  EXPECT_FALSE(t.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN)) << std::hex << t.c_lflag;
+  EXPECT_FALSE(t.c_iflag & (BRKINT | ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK))
+      << std::hex << t.c_iflag;
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  // Reads are timed by the port, not by the line discipline.
+  EXPECT_EQ(t.c_cc[VMIN], 1);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(HardwareFlowOnAndOff, LineSettings, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "rtsctsOn" : "rtsctsOff";
+                         });
+
+// ---- failures to open or set -----------------------------------------------------------------
+
+// Something that holds a device until it is destroyed.
+using Holder = std::shared_ptr<void>;
+
+// Another process opens the device and locks it as a program holding the port would.
+Holder HoldInChild(const std::string& device) {
+  int ready[2];
+  if (pipe(ready) != 0) return nullptr;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char ok = 'n';
+  const bool told = read(ready[0], &ok, 1) == 1;
+  close(ready[0]);
+  EXPECT_TRUE(told && ok == 'y') << "the child could not take " << device;
+  return Holder(nullptr, [child](void*) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  });
+}
+
+struct OpenFailureCase {
+  const char* name;
+  // Points COM3 somewhere (or nowhere) and takes hold of it as the case needs.
+  std::function<Holder(link_test::PtyGlove&)> setUp;
+  std::string warning;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const OpenFailureCase kOpenFailures[] = {
+    {"missingDevice",
+     [](link_test::PtyGlove& g) {
+       g.home().Link(3, g.home().temp.File("unplugged"));
+       return Holder();
+     },
+     kCannotOpen},
+    {"heldByAnotherProcess", [](link_test::PtyGlove& g) { return HoldInChild(g.slavePath()); },
+     kCannotOpen},
+    {"heldByAnotherPortOfThisProcess",
+     [](link_test::PtyGlove&) {
+       auto other = std::make_shared<platform::SerialPort>();
+       EXPECT_TRUE(other->Open("COM3"));
+       return Holder(other);
+     },
+     kCannotOpen},
+    {"devNull",
+     [](link_test::PtyGlove& g) {
+       g.home().Link(3, "/dev/null");
+       return Holder();
+     },
+     kCannotSet},
+    {"plainFile",
+     [](link_test::PtyGlove& g) {
+       std::ofstream(g.home().temp.File("plain")) << "not a terminal";
+       g.home().Link(3, g.home().temp.File("plain"));
+       return Holder();
+     },
+     kCannotSet},
+};
+
+class OpenFailure : public testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(OpenFailure, showsOneWarning_andLeavesPortClosed) {
+  link_test::PtyGlove glove(3);
+  Holder holder = GetParam().setUp(glove);
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = 3;
+
+  EXPECT_FALSE(link.OpenPort(record));
+  EXPECT_THAT(messages.shown, ElementsAre(GetParam().warning));
+  EXPECT_FALSE(link.port().IsOpen());
+  EXPECT_FALSE(link.port().LastError().empty());
+
+  // The failed attempt released what it opened: the next one gets exactly as far.
+  messages.shown.clear();
+  EXPECT_FALSE(link.OpenPort(record));
+  EXPECT_THAT(messages.shown, ElementsAre(GetParam().warning));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, testing::ValuesIn(kOpenFailures),
+                         [](const testing::TestParamInfo<OpenFailureCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(PortHold, heldPort_opensOnceHolderLetsGo) {
+  link_test::PtyGlove glove(3);
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = 3;
+  {
+    Holder holder = HoldInChild(glove.slavePath());
+    EXPECT_FALSE(link.OpenPort(record));
+  }
+  EXPECT_TRUE(link.OpenPort(record));
+  EXPECT_THAT(messages.shown, ElementsAre(kCannotOpen));
+}
+
+// An open port keeps other users' programs off the terminal (TIOCEXCL), and closing it gives
+// the terminal back, even while the simulator still holds its end open.
+TEST(PortHold, exclusiveWhileOpen_releasedByClose) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to try the device as another user";
+  link_test::PtyGlove glove(3);
+  ASSERT_EQ(chmod(glove.slavePath().c_str(), 0666), 0);
+  const auto openAsNobody = [&]() {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      const int fd = open(glove.slavePath().c_str(), O_RDWR | O_NOCTTY);
+      _exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  platform::SerialPort port;
+  ASSERT_TRUE(port.Open("COM3"));
+  EXPECT_EQ(openAsNobody(), 1) << "expected EBUSY while the port is open";
+  port.Close();
+  EXPECT_EQ(openAsNobody(), 0);
+}
+
+// ---- read time-outs --------------------------------------------------------------------------
+
+// A port opened on the simulated glove, with short time-outs so that the rules show quickly.
+class PortRead : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(port_.Open("COM3"));
+    ASSERT_TRUE(port_.Configure());
+  }
+  link_test::PtyGlove glove_{3};
+  platform::SerialPort port_;
+  std::uint8_t buffer_[64] = {};
+};
+
+sim::Script Trickle(std::size_t bytes, std::chrono::milliseconds every) {
+  sim::Script script;
+  for (std::size_t i = 0; i < bytes; ++i) script.push_back({{std::uint8_t(i + 1)}, every});
+  return script;
+}
+
+TEST_F(PortRead, silentLine_endsAtTotalTimeout) {
+  port_.SetTimeouts(100, 600);
+  const auto start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  EXPECT_GE(link_test::SecondsSince(start), 0.595);
+}
+
+TEST_F(PortRead, bytesCloserThanInterval_keepReadGoing) {
+  port_.SetTimeouts(100, 5000);
+  sim::Player player(glove_.sim(), Trickle(10, 40ms));
+  EXPECT_EQ(port_.Read(buffer_, 10), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer_[i], i + 1);
+}
+
+TEST_F(PortRead, gapLongerThanInterval_endsReadWithWhatCame) {
+  port_.SetTimeouts(100, 5000);
+  sim::Player player(glove_.sim(), {{{1, 2, 3, 4, 5}}, {{6, 7, 8, 9, 10}, 300ms, true}});
+  EXPECT_EQ(port_.Read(buffer_, 10), 5u);
+  EXPECT_EQ(port_.Read(buffer_, 10), 5u);
+  EXPECT_EQ(buffer_[0], 6);
+}
+
+TEST_F(PortRead, steadyBytes_stillEndAtTotalTimeoutFromCallStart) {
+  port_.SetTimeouts(100, 500);
+  sim::Player player(glove_.sim(), Trickle(25, 40ms));  // 1 s of bytes
+  const auto start = Clock::now();
+  const std::size_t got = port_.Read(buffer_, 25);
+  const double seconds = link_test::SecondsSince(start);
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, 25u);
+  EXPECT_GE(seconds, 0.495);
+  EXPECT_LT(seconds, 1.5);
+}
+
+// The glove is unplugged during a read: the read, and every one after it, takes its whole time-
+// out instead of returning at once, and sleeps through it.
+TEST_F(PortRead, vanishedDevice_waitsOutTimeout_withoutSpinning) {
+  port_.SetTimeouts(100, 700);
+  std::thread unplug([this] {
+    std::this_thread::sleep_for(150ms);
+    glove_.sim().Vanish();
+  });
+  const auto cpuBefore = link_test::ThreadCpuTime();
+  const auto start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  const double first = link_test::SecondsSince(start);
+  unplug.join();
+  const auto again = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 1), 0u);
+  const double second = link_test::SecondsSince(again);
+  const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
+
+  EXPECT_GE(first, 0.695);
+  EXPECT_GE(second, 0.695);
+  // A loop on a hang-up would burn the whole 1.4 s.
+  EXPECT_LT(cpu, 150ms) << cpu.count() << " us of CPU";
+}
+
+TEST_F(PortRead, bytesBeforeVanishing_areDelivered) {
+  port_.SetTimeouts(100, 700);
+  ASSERT_TRUE(glove_.sim().Send({9, 8, 7}));
+  // Unplugged as soon as the read has taken the bytes, long before the interval would end it.
+  std::thread unplug([this] {
+    glove_.sim().WaitUntilRead(5000);
+    glove_.sim().Vanish();
+  });
+  const auto start = Clock::now();
+  const std::size_t got = port_.Read(buffer_, 17);
+  const double seconds = link_test::SecondsSince(start);
+  unplug.join();
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(buffer_[0], 9);
+  EXPECT_GE(seconds, 0.695) << "a failed read waits out its time-out";
+}
+
+// ---- writes ----------------------------------------------------------------------------------
+
+TEST_F(PortRead, largeWrite_arrivesWholeAndInOrder) {
+  std::vector<std::uint8_t> block(200000);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7);
+  std::thread reader([this, &block] {
+    const auto deadline = Clock::now() + 10s;
+    while (glove_.sim().received().size() < block.size() && Clock::now() < deadline)
+      glove_.sim().Receive(100);
+  });
+  EXPECT_EQ(port_.Write(block.data(), block.size()), block.size());
+  reader.join();
+  EXPECT_TRUE(glove_.sim().received() == block);
+}
+
+}  // namespace
