@@ -1,0 +1,509 @@
+// The main window, in-process on a virtual X server: the list filled from a real project file,
+// selection by real clicks, the two buttons through the states idle and running with a worker
+// on a simulated glove, the boxes it shows, and its layout.
+#include "app/myframe.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/uiaction.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glove/project.h"
+#include "platform/folders.h"
+#include "platform/sound.h"
+#include "pointer/pointer_actions.h"
+#include "tests/gui/gui_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sim/glove_stream.h"
+#include "tools/sim/sim_glove.h"
+
+namespace {
+
+using gui_test::RunUntil;
+using testing::ElementsAre;
+
+// Counts the tones of the window and of its worker; plays none.
+class CountingSound : public platform::Sound {
+ public:
+  void Beep(unsigned hz, unsigned ms) override {
+    if (hz == 1500 && ms == 50) ++beeps;
+  }
+  std::atomic<int> beeps{0};
+};
+
+// Keeps the X pointer where the test's clicks put it.
+class NullPointer : public PointerActions {
+ public:
+  int MoveCursorBy(int, int) override { return 1; }
+  int LeftDown() override { return 0; }
+  int LeftUp() override { return 0; }
+  int RightDown() override { return 0; }
+  int RightUp() override { return 0; }
+};
+
+class Messages : public platform::Messages {
+ public:
+  void Show(const wxString& text) override { shown.push_back(text.utf8_string()); }
+  std::vector<std::string> shown;
+};
+
+// The real window, with its parts in view and the worker's desktop and sound replaced.
+class TestFrame : public MyFrame {
+ public:
+  TestFrame(CountingSound& sound, bool* destroyed)
+      : MyFrame(sound), sound_(sound), destroyed_(destroyed) {}
+  ~TestFrame() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+
+  using MyFrame::list;
+  using MyFrame::project;
+  using MyFrame::selectedId;
+  using MyFrame::startButton;
+  using MyFrame::stopButton;
+  using MyFrame::thread;
+  bool failThreadCreation = false;
+
+ protected:
+  SamplingThread* NewWorker(DataGlove& glove, Project& project,
+                            platform::Messages& messages) override {
+    return new SamplingThread(glove, project, messages, sound_,
+                              [] { return std::unique_ptr<PointerActions>(new NullPointer); });
+  }
+  wxThreadError CreateWorkerThread(SamplingThread& worker) override {
+    return failThreadCreation ? wxTHREAD_NO_RESOURCE : MyFrame::CreateWorkerThread(worker);
+  }
+
+ private:
+  CountingSound& sound_;
+  bool* destroyed_;
+};
+
+// A message box as the window showed it.
+struct Box {
+  int shown = 0;
+  std::string caption;
+  std::string text;
+  long style = 0;
+};
+
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+ public:
+  explicit ExpectBox(Box& box, std::function<void()> whileOpen = {})
+      : box_(box), whileOpen_(std::move(whileOpen)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    ++box_.shown;
+    box_.caption = dialog->GetCaption().utf8_string();
+    box_.text = dialog->GetMessage().utf8_string();
+    box_.style = dialog->GetMessageDialogStyle();
+    if (whileOpen_) whileOpen_();
+    return wxID_OK;
+  }
+
+ private:
+  Box& box_;
+  std::function<void()> whileOpen_;
+};
+
+struct GloveSpec {
+  std::string label;
+  std::int32_t id;
+  std::int32_t type;
+  std::int32_t comport;
+};
+
+constexpr long kBoxStyle = wxOK | wxCENTRE | wxICON_INFORMATION;
+
+class MainWindow : public testing::Test {
+ protected:
+  MainWindow() : home_(folder_.path()) { gui_test::ClearLog(); }
+
+  ~MainWindow() override {
+    if (frame_ && !destroyed_) {
+      frame_->Destroy();
+      RunUntil([this] { return destroyed_; });
+    }
+  }
+
+  void WriteProject(const std::vector<GloveSpec>& gloves) {
+    std::filesystem::create_directories(platform::ConfigFolder());
+    Messages messages;
+    Project project(messages);
+    for (const GloveSpec& g : gloves) project.AddGlove(g.label, g.comport, g.type).id = g.id;
+    ASSERT_TRUE(project.Save());
+  }
+
+  // Opens the window and waits for its first layout.
+  void Open() {
+    frame_ = new TestFrame(sound_, &destroyed_);
+    frame_->Show();
+    ASSERT_TRUE(RunUntil([this] { return frame_->list->GetPosition() == wxPoint(0, 0); }));
+  }
+
+  // A glove on `comport` that streams a level, open hand from "ssss" to "eeee".
+  void SimulateGlove(int comport) {
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(sim_) << error;
+    ASSERT_TRUE(sim_->LinkAs(comport, error)) << error;
+    stream_ =
+        std::make_unique<sim::GloveStream>(*sim_, 100, [](double) { return sim::RawSample(); });
+    stream_->OnCommand(
+        [this](sim::Command c, std::uint64_t) { (c == sim::Command::Start ? starts_ : stops_)++; });
+    stream_->Start();
+  }
+
+  void Click(wxWindow* window, wxPoint at) {
+    wxUIActionSimulator ui;
+    ui.MouseMove(window->ClientToScreen(at));
+    ui.MouseClick();
+  }
+  void ClickButton(wxButton* button) {
+    const wxSize size = button->GetClientSize();
+    Click(button, wxPoint(size.x / 2, size.y / 2));
+  }
+  // A click on the middle of row `row`; waits until the list has taken it.
+  void ClickRow(long row) {
+    wxRect rect;
+    ASSERT_TRUE(frame_->list->GetItemRect(row, rect));
+    Click(frame_->list, wxPoint(rect.x + 20, rect.y + rect.height / 2));
+    ASSERT_TRUE(RunUntil(
+        [this, row] { return frame_->list->GetItemState(row, wxLIST_STATE_SELECTED) != 0; }));
+  }
+
+  // The state table: idle or running.
+  void ExpectIdle() {
+    EXPECT_TRUE(frame_->startButton->IsEnabled());
+    EXPECT_FALSE(frame_->stopButton->IsEnabled());
+    EXPECT_TRUE(frame_->list->IsEnabled());
+  }
+  void ExpectRunning() {
+    EXPECT_FALSE(frame_->startButton->IsEnabled());
+    EXPECT_TRUE(frame_->stopButton->IsEnabled());
+    EXPECT_FALSE(frame_->list->IsEnabled());
+  }
+
+  // A button event as a click on an enabled button sends it, handled before this returns.
+  void Press(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(frame_->FindWindow(id));
+    frame_->ProcessWindowEvent(event);
+  }
+
+  testing_support::TempDir folder_;
+  testing_support::IsolatedHome home_;
+  CountingSound sound_;
+  TestFrame* frame_ = nullptr;
+  bool destroyed_ = false;
+  std::unique_ptr<sim::SimGlove> sim_;
+  std::unique_ptr<sim::GloveStream> stream_;
+  std::atomic<int> starts_{0};
+  std::atomic<int> stops_{0};
+};
+
+TEST_F(MainWindow, controls_areAsBuilt) {
+  frame_ = new TestFrame(sound_, &destroyed_);
+  // Before the first layout.
+  EXPECT_EQ(frame_->list->GetPosition(), wxPoint(10, 20));
+  EXPECT_EQ(frame_->list->GetSize(), wxSize(100, 100));
+
+  EXPECT_EQ(frame_->GetTitle(), "Zervo 2.0 - Trevani");
+  EXPECT_EQ(frame_->GetName(), "frame");
+  EXPECT_EQ(frame_->GetWindowStyleFlag() & wxDEFAULT_FRAME_STYLE, wxDEFAULT_FRAME_STYLE);
+  EXPECT_EQ(frame_->GetMenuBar(), nullptr);
+  EXPECT_EQ(frame_->GetStatusBar(), nullptr);
+  EXPECT_EQ(frame_->GetToolBar(), nullptr);
+
+  struct Control {
+    wxWindow* window;
+    int id;
+    const char* label;
+    const char* name;
+  };
+  const Control controls[] = {{frame_->list, 6002, "", ""},
+                              {frame_->startButton, 6006, "Start Emulation", "button"},
+                              {frame_->stopButton, 6007, "Stop Emulation", "button"}};
+  ASSERT_EQ(frame_->GetChildren().size(), 3u);
+  for (const Control& c : controls) {
+    EXPECT_EQ(c.window->GetParent(), frame_);
+    EXPECT_EQ(c.window->GetId(), c.id);
+    EXPECT_EQ(c.window->GetName(), c.name);
+    if (c.window != frame_->list) {
+      EXPECT_EQ(c.window->GetLabel(), c.label);
+    }
+  }
+  EXPECT_TRUE(frame_->list->InReportView());
+  EXPECT_TRUE(frame_->list->HasFlag(wxLC_SINGLE_SEL));
+
+  const wxIconBundle icons = frame_->GetIcons();
+  ASSERT_EQ(icons.GetIconCount(), 2u);
+  EXPECT_TRUE(icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NONE).IsOk());
+  EXPECT_TRUE(icons.GetIcon(wxSize(16, 16), wxIconBundle::FALLBACK_NONE).IsOk());
+
+  frame_->Show();
+  ExpectIdle();
+}
+
+TEST_F(MainWindow, list_showsEveryGloveInProjectOrder) {
+  WriteProject({{"Right glove", 4, 0, 3},
+                {"Left glove", 9, 1, 12},
+                {"Odd", 2, 5, 1},
+                {"Caf\xE9 \x80", -7, 0, 0}});
+  Open();
+  wxListCtrl* list = frame_->list;
+
+  const char* headings[] = {"Label", "Type", "Com Port"};
+  ASSERT_EQ(list->GetColumnCount(), 3);
+  for (int c = 0; c < 3; ++c) {
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+    ASSERT_TRUE(list->GetColumn(c, column));
+    EXPECT_EQ(column.GetText(), headings[c]);
+    EXPECT_EQ(column.GetAlign(), wxLIST_FORMAT_LEFT);
+  }
+
+  struct Row {
+    const char* label;  // UTF-8
+    const char* type;
+    const char* port;
+    long id;
+  };
+  const Row rows[] = {{"Right glove", "Right", "3", 4},
+                      {"Left glove", "Left", "12", 9},
+                      {"Odd", "Left", "1", 2},
+                      {"Caf\xC3\xA9 \xE2\x82\xAC", "Right", "0", -7}};
+  ASSERT_EQ(list->GetItemCount(), 4);
+  for (long r = 0; r < 4; ++r) {
+    SCOPED_TRACE(rows[r].label);
+    EXPECT_EQ(list->GetItemText(r, 0).utf8_string(), rows[r].label);
+    EXPECT_EQ(list->GetItemText(r, 1), rows[r].type);
+    EXPECT_EQ(list->GetItemText(r, 2), rows[r].port);
+    EXPECT_EQ(static_cast<long>(list->GetItemData(r)), rows[r].id);
+  }
+  EXPECT_EQ(list->GetSelectedItemCount(), 0);
+  EXPECT_EQ(frame_->selectedId, -1);
+  EXPECT_EQ(frame_->project.current, nullptr);
+}
+
+TEST_F(MainWindow, noProjectFile_emptyList) {
+  Open();
+  EXPECT_EQ(frame_->list->GetItemCount(), 0);
+  EXPECT_EQ(frame_->list->GetColumnCount(), 3);
+}
+
+TEST_F(MainWindow, layout_followsClientSize) {
+  Open();
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(frame_->list->GetColumnWidth(c), 80) << c;
+
+  struct Size {
+    int w, h;
+  };
+  for (const Size s : {Size{400, 300}, Size{640, 480}, Size{300, 300}}) {
+    frame_->SetClientSize(s.w, s.h);
+    EXPECT_TRUE(RunUntil([&] { return frame_->list->GetSize() == wxSize(s.w, s.h - 50); }))
+        << s.w << "x" << s.h;
+    EXPECT_EQ(frame_->GetClientSize(), wxSize(s.w, s.h));
+    EXPECT_EQ(frame_->list->GetRect(), wxRect(0, 0, s.w, s.h - 50));
+    EXPECT_EQ(frame_->startButton->GetRect(), wxRect(0, s.h - 45, s.w, 20));
+    EXPECT_EQ(frame_->stopButton->GetRect(), wxRect(0, s.h - 24, s.w, 20));
+  }
+  // The columns keep their width: the layout sizes the list, not its columns.
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(frame_->list->GetColumnWidth(c), 80) << c;
+}
+
+TEST_F(MainWindow, select_clickedRowBecomesCurrent_deselectKeepsIt) {
+  WriteProject({{"first", 1, 0, 3}, {"second", 5, 1, 4}, {"third", 8, 0, 5}});
+  Open();
+  ClickRow(1);
+  EXPECT_EQ(frame_->selectedId, 5);
+  ASSERT_NE(frame_->project.current, nullptr);
+  EXPECT_EQ(frame_->project.current, frame_->project.GetGlove(5));
+
+  ClickRow(2);
+  EXPECT_EQ(frame_->selectedId, 8);
+  EXPECT_EQ(frame_->project.current, frame_->project.GetGlove(8));
+
+  // Deselecting the row changes nothing: the glove stays selected and Start uses it.
+  frame_->list->SetItemState(2, 0, wxLIST_STATE_SELECTED);
+  gui_test::RunFor(50);
+  ASSERT_EQ(frame_->list->GetSelectedItemCount(), 0);
+  EXPECT_EQ(frame_->selectedId, 8);
+  EXPECT_EQ(frame_->project.current, frame_->project.GetGlove(8));
+
+  SimulateGlove(5);
+  ClickButton(frame_->startButton);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  ExpectRunning();
+  EXPECT_TRUE(frame_->project.GetGlove(8)->sampling);
+}
+
+TEST_F(MainWindow, start_withoutSelection_saysNoGloveSelected_staysIdle) {
+  for (bool withGloves : {false, true}) {
+    SCOPED_TRACE(withGloves ? "gloves listed, none selected" : "empty project");
+    if (withGloves) WriteProject({{"glove", 1, 0, 3}});
+    Open();
+    Box box;
+    wxTEST_DIALOG(ClickButton(frame_->startButton);
+                  RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
+    EXPECT_EQ(box.shown, 1);
+    EXPECT_EQ(box.caption, "Message");
+    EXPECT_EQ(box.text, "No glove selected");
+    EXPECT_EQ(box.style, kBoxStyle);
+    ExpectIdle();
+    EXPECT_EQ(sound_.beeps, 0);
+    frame_->Destroy();
+    ASSERT_TRUE(RunUntil([this] { return destroyed_; }));
+    destroyed_ = false;
+    frame_ = nullptr;
+  }
+}
+
+TEST_F(MainWindow, startStop_clicks_switchStates_andBeepAtBothEnds) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  ClickRow(0);
+
+  ClickButton(frame_->startButton);
+  ASSERT_TRUE(RunUntil([this] { return !frame_->startButton->IsEnabled(); }));
+  ExpectRunning();
+  EXPECT_EQ(sound_.beeps, 1);
+  EXPECT_TRUE(frame_->project.current->sampling);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1 && stream_->packetsSent() > 10; }));
+
+  // While running, clicks on Start and on the list do nothing.
+  ClickButton(frame_->startButton);
+  gui_test::RunFor(100);
+  EXPECT_EQ(sound_.beeps, 1);
+  EXPECT_EQ(starts_, 1);
+
+  ClickButton(frame_->stopButton);
+  ASSERT_TRUE(RunUntil([this] { return frame_->startButton->IsEnabled(); }));
+  ExpectIdle();
+  EXPECT_EQ(sound_.beeps, 2);
+  EXPECT_EQ(frame_->thread, nullptr);
+  EXPECT_FALSE(frame_->project.current->sampling);
+  EXPECT_TRUE(RunUntil([this] { return stops_ == 1; }));
+
+  // A second run on the same glove.
+  ClickButton(frame_->startButton);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 2; }));
+  ExpectRunning();
+  ClickButton(frame_->stopButton);
+  ASSERT_TRUE(RunUntil([this] { return frame_->startButton->IsEnabled(); }));
+  EXPECT_EQ(sound_.beeps, 4);
+  EXPECT_TRUE(RunUntil([this] { return stops_ == 2; }));
+}
+
+TEST_F(MainWindow, stop_whileStreaming_returnsAfterTheWorkersStopSequence) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  ClickRow(0);
+  Press(ID_START);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1 && stream_->packetsSent() > 10; }));
+
+  Press(ID_STOP);
+  // OnStop has returned: the worker's tone has been played and its thread is gone.
+  EXPECT_EQ(sound_.beeps, 2);
+  EXPECT_EQ(frame_->thread, nullptr);
+  ExpectIdle();
+  sim_->Receive(200);
+  const std::string sent(sim_->received().begin(), sim_->received().end());
+  EXPECT_EQ(sent, "sssseeee");
+}
+
+TEST_F(MainWindow, portCannotBeOpened_warningBox_staysRunning_untilStop) {
+  WriteProject({{"glove", 1, 0, 7}});
+  // COM7 is a folder here: it exists, and it is no device.
+  std::filesystem::create_directories(platform::ConfigFolder() + "/ports/COM7");
+  Open();
+  ClickRow(0);
+  Box box;
+  wxTEST_DIALOG(Press(ID_START); RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
+  EXPECT_EQ(box.caption, "Message");
+  EXPECT_EQ(box.text, "Warning: Cannot open selected comport");
+  EXPECT_EQ(box.style, kBoxStyle);
+  ExpectRunning();
+  ASSERT_TRUE(RunUntil([this] { return !frame_->thread->running; }));
+
+  const auto start = std::chrono::steady_clock::now();
+  Press(ID_STOP);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  ExpectIdle();
+  EXPECT_EQ(frame_->thread, nullptr);
+  EXPECT_EQ(sound_.beeps, 1);  // the window's only: the worker's run never began
+}
+
+TEST_F(MainWindow, threadCannotBeCreated_logsError_runningUntilStop) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  frame_->failThreadCreation = true;
+  ClickRow(0);
+
+  Press(ID_START);
+  std::vector<std::string> errors;
+  for (const auto& r : gui_test::LoggedRecords())
+    if (r.level == wxLOG_Error) errors.push_back(r.text);
+  EXPECT_THAT(errors, ElementsAre("Can't create sampling thread!"));
+  ExpectRunning();
+  EXPECT_EQ(frame_->thread, nullptr);
+  EXPECT_TRUE(frame_->project.current->sampling);
+  EXPECT_EQ(sound_.beeps, 1);
+
+  const auto start = std::chrono::steady_clock::now();
+  Press(ID_STOP);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  ExpectIdle();
+  EXPECT_FALSE(frame_->project.current->sampling);
+  gui_test::RunFor(200);
+  EXPECT_EQ(starts_, 0);  // nothing ever opened the port
+}
+
+TEST_F(MainWindow, closeDuringRun_stopsAndWaitsForTheWorker) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  ClickRow(0);
+  Press(ID_START);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1 && stream_->packetsSent() > 10; }));
+
+  EXPECT_TRUE(frame_->Close());
+  ASSERT_TRUE(RunUntil([this] { return destroyed_; }));
+  // The window is gone, and with it the project: the worker had finished its stop sequence.
+  EXPECT_EQ(sound_.beeps, 2);
+  EXPECT_TRUE(RunUntil([this] { return stops_ == 1; }));
+  sim_->Receive(200);
+  EXPECT_EQ(std::string(sim_->received().begin(), sim_->received().end()), "sssseeee");
+}
+
+TEST_F(MainWindow, closeWhileBoxOpen_waitsForTheBox) {
+  Open();
+  Box box;
+  bool closedInsideBox = true;
+  bool aliveInsideBox = false;
+  wxTEST_DIALOG(Press(ID_START), ExpectBox(box, [&] {
+                  closedInsideBox = frame_->Close();
+                  gui_test::RunFor(100);
+                  aliveInsideBox = !destroyed_;
+                }));
+  EXPECT_EQ(box.shown, 1);
+  EXPECT_FALSE(closedInsideBox);
+  EXPECT_TRUE(aliveInsideBox);
+  // Once the box is gone the close goes ahead.
+  EXPECT_TRUE(RunUntil([this] { return destroyed_; }));
+}
+
+}  // namespace
