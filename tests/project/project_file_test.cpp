@@ -98,12 +98,14 @@ TEST_F(ProjectFile, saveThenLoad_restoresStoredFieldsInOrderAndResetsTheRest) {
   struct Stored {
     std::int32_t id, comport, type;
     std::string label;
+    std::int32_t lo, hi;  // finger f gets lo ^ f and hi ^ f
   };
-  const Stored stored[] = {{7, 3, 0, "Right glove"},
-                           {2, 12, 1, ""},
-                           {-5, 0, 5, "x"},
-                           {7, 1, 1, "duplicate id"},
-                           {2147483647, -1, -2147483647 - 1, std::string(300, 'L')}};
+  const Stored stored[] = {
+      {7, 3, 0, "Right glove", 100, 900},
+      {2, 12, 1, "", 0, 1024},
+      {-5, 0, 5, "x", -300, -7},
+      {7, 1, 1, "duplicate id", 500, 500},
+      {2147483647, -1, -2147483647 - 1, std::string(300, 'L'), -2147483647 - 1, 2147483647}};
   for (const Stored& s : stored) {
     auto glove = std::make_unique<DataGlove>();
     glove->id = s.id;
@@ -111,8 +113,8 @@ TEST_F(ProjectFile, saveThenLoad_restoresStoredFieldsInOrderAndResetsTheRest) {
     glove->type = s.type;
     glove->label = s.label;
     for (int f = 0; f < 5; ++f) {
-      glove->fmin[f] = s.id * 10 + f;
-      glove->fmax[f] = -s.comport * 100 - f;
+      glove->fmin[f] = s.lo ^ f;
+      glove->fmax[f] = s.hi ^ f;
     }
     // Fields that are not stored: they must come back from Reset.
     glove->sampling = true;
@@ -140,8 +142,8 @@ TEST_F(ProjectFile, saveThenLoad_restoresStoredFieldsInOrderAndResetsTheRest) {
     EXPECT_EQ(g.type, stored[i].type);
     EXPECT_EQ(g.label, stored[i].label);
     for (int f = 0; f < 5; ++f) {
-      EXPECT_EQ(g.fmin[f], stored[i].id * 10 + f);
-      EXPECT_EQ(g.fmax[f], -stored[i].comport * 100 - f);
+      EXPECT_EQ(g.fmin[f], stored[i].lo ^ f);
+      EXPECT_EQ(g.fmax[f], stored[i].hi ^ f);
     }
     EXPECT_FALSE(g.sampling);
     EXPECT_FALSE(g.calibrating);
