@@ -1,0 +1,75 @@
+#include "tests/e2e/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+struct XClient::Connection {
+  Display* display;
+  Window root;
+};
+
+void PrintTo(const Pointer& p, std::ostream* os) {
+  *os << "{(" << p.x << ", " << p.y << ")" << (p.left ? " left" : "") << (p.right ? " right" : "")
+      << "}";
+}
+
+XClient::XClient(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) throw std::runtime_error("cannot open display " + display);
+  connection_ = new Connection{d, DefaultRootWindow(d)};
+}
+
+XClient::~XClient() {
+  XCloseDisplay(connection_->display);
+  delete connection_;
+}
+
+Pointer XClient::Query() {
+  Display* d = connection_->display;
+  XSync(d, False);
+  Window root = 0, child = 0;
+  int winX = 0, winY = 0;
+  unsigned int mask = 0;
+  Pointer p;
+  XQueryPointer(d, connection_->root, &root, &child, &p.x, &p.y, &winX, &winY, &mask);
+  p.left = (mask & Button1Mask) != 0;
+  p.right = (mask & Button3Mask) != 0;
+  return p;
+}
+
+Pointer XClient::Await(const Pointer& expected, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Pointer seen = Query();
+  while (!(seen == expected) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    seen = Query();
+  }
+  return seen;
+}
+
+void XClient::Warp(int x, int y) {
+  Display* d = connection_->display;
+  XWarpPointer(d, None, connection_->root, 0, 0, 0, 0, x, y);
+  XSync(d, False);
+}
+
+void XClient::SendDeleteWindow(unsigned long window) {
+  Display* d = connection_->display;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+}  // namespace e2e
