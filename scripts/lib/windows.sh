@@ -121,3 +121,47 @@ build_windows_tree() {
     -DCMAKE_PREFIX_PATH="$dir/gtest/install" -DTREVANI_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# Wine's 64-bit loader.
+wine_loader() {
+  if [ -x /usr/lib/wine/wine64 ]; then
+    echo /usr/lib/wine/wine64
+  else
+    command -v wine64 || command -v wine
+  fi
+}
+
+# A Wine session for one run of the Windows tests: a fresh prefix, quiet Wine, one wineserver
+# kept running until stop_wine_session (so that each test does not start its own), and an X
+# server of its own (Wine needs one for the desktop and the window; it has no window manager).
+WINE_XVFB_PID=
+WINE_OLD_DISPLAY=
+start_wine_session() {
+  WINE_OLD_DISPLAY=${DISPLAY:-}
+  export WINEPREFIX WINEDEBUG=-all
+  WINEPREFIX=$(mktemp -d)
+  wineserver -f -p </dev/null >/dev/null 2>&1 &
+  local fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" 2>/dev/null &
+  WINE_XVFB_PID=$!
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$number" ] || {
+    echo "Xvfb did not start" >&2
+    return 1
+  }
+  export DISPLAY=":$number"
+  # The prefix is made once here, not by the first tests that happen to start together.
+  "$(wine_loader)" wineboot --init >/dev/null 2>&1
+}
+
+stop_wine_session() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$WINE_XVFB_PID" ] && kill "$WINE_XVFB_PID" 2>/dev/null
+  WINE_XVFB_PID=
+  [ -n "${WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"
+  unset WINEPREFIX
+  export DISPLAY=$WINE_OLD_DISPLAY
+}
