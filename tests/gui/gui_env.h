@@ -9,7 +9,12 @@
 
 #include <wx/log.h>
 
+class TrevaniApp;
+
 namespace gui_test {
+
+// The application object: the program's own, whose OnInit has not run.
+TrevaniApp& App();
 
 struct LogRecord {
   wxLogLevel level;

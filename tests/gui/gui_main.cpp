@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/trevaniapp.h"
 #include "tests/gui/gui_env.h"
 #include "tests/support/xvfb_server.h"
 
@@ -26,8 +27,9 @@ class RecordingLog : public wxLog {
   }
 };
 
-// The application object of the tests: no command line, no window of its own.
-class TestApp : public wxApp {
+// The program's application object, started without its OnInit: no command line is parsed and
+// no window opened until a test asks for it.
+class TestApp : public TrevaniApp {
  public:
   bool OnInit() override { return true; }
 };
@@ -64,6 +66,8 @@ class GuiEnvironment : public testing::Environment {
 };
 
 }  // namespace
+
+TrevaniApp& App() { return *static_cast<TrevaniApp*>(wxTheApp); }
 
 std::vector<LogRecord> LoggedRecords() {
   std::lock_guard<std::mutex> lock(logMutex);

@@ -20,6 +20,7 @@
 #include "platform/folders.h"
 #include "platform/sound.h"
 #include "pointer/pointer_actions.h"
+#include "tests/gui/expect_box.h"
 #include "tests/gui/gui_env.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using gui_test::Box;
+using gui_test::ExpectBox;
 using gui_test::RunUntil;
 using testing::ElementsAre;
 
@@ -86,34 +89,6 @@ class TestFrame : public MyFrame {
  private:
   CountingSound& sound_;
   bool* destroyed_;
-};
-
-// A message box as the window showed it.
-struct Box {
-  int shown = 0;
-  std::string caption;
-  std::string text;
-  long style = 0;
-};
-
-class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
- public:
-  explicit ExpectBox(Box& box, std::function<void()> whileOpen = {})
-      : box_(box), whileOpen_(std::move(whileOpen)) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    ++box_.shown;
-    box_.caption = dialog->GetCaption().utf8_string();
-    box_.text = dialog->GetMessage().utf8_string();
-    box_.style = dialog->GetMessageDialogStyle();
-    if (whileOpen_) whileOpen_();
-    return wxID_OK;
-  }
-
- private:
-  Box& box_;
-  std::function<void()> whileOpen_;
 };
 
 struct GloveSpec {
