@@ -5,6 +5,13 @@
 namespace platform {
 
 bool TraceEnabled();
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's "printf" is the Microsoft one, which knows no %zu; the program's stdio is the C99 one.
+#if defined(__MINGW32__)
+#define TREVANI_PRINTF_FORMAT gnu_printf
+#else
+#define TREVANI_PRINTF_FORMAT printf
+#endif
+
+void Trace(const char* format, ...) __attribute__((format(TREVANI_PRINTF_FORMAT, 1, 2)));
 
 }  // namespace platform
