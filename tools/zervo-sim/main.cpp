@@ -28,7 +28,7 @@ void InstallSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-constexpr double kTiltStep = 5;
+constexpr double kTiltStep = 10;  // four steps leave the 30-degree dead zone
 constexpr double kBentPercent = 100;
 
 // What the glove sends when no timeline drives it: set from the keyboard on the main thread,
@@ -119,6 +119,16 @@ int Run(const zervo_sim::Options& options) {
     }
   }
 
+  // Before anything is opened or linked, and restored after everything else is undone.
+  std::unique_ptr<zervo_sim::Keyboard> keyboard;
+  if (options.interactive) {
+    keyboard.reset(new zervo_sim::Keyboard);
+    if (!keyboard->ok()) {
+      std::fprintf(stderr, "zervo-sim: --interactive: %s\n", keyboard->error().c_str());
+      return 2;
+    }
+  }
+
   std::string error;
   std::unique_ptr<sim::SimGlove> glove = options.device.empty()
                                              ? sim::SimGlove::OpenPty(error)
@@ -153,13 +163,7 @@ int Run(const zervo_sim::Options& options) {
   InstallSignals();
   stream.Start();
 
-  std::unique_ptr<zervo_sim::Keyboard> keyboard;
-  if (options.interactive) {
-    keyboard.reset(new zervo_sim::Keyboard);
-    if (!keyboard->ok()) {
-      std::fprintf(stderr, "zervo-sim: --interactive: %s\n", keyboard->error().c_str());
-      return 2;
-    }
+  if (keyboard) {
     Say("zervo-sim: arrows tilt, 1-5 bend fingers, space levels and opens the hand, q quits");
     Say("zervo-sim: " + Describe(values.Get()));
   }

@@ -46,7 +46,7 @@ For example:
   2.0 finger 1 60      # the left button goes down (right hand)
   2.5 finger 1 0       # and up again
 
-Interactive keys: Left and Right arrows tilt axis 0 by 5 degrees (Left moves the pointer
+Interactive keys: Left and Right arrows tilt axis 0 by 10 degrees (Left moves the pointer
 left), Up and Down tilt axis 1 (Down moves it down), 1 to 5 bend or straighten that finger,
 space or 0 levels the hand and opens it, q quits.
 
