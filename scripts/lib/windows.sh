@@ -153,8 +153,9 @@ start_wine_session() {
     return 1
   }
   export DISPLAY=":$number"
-  # The prefix is made once here, not by the first tests that happen to start together.
-  "$(wine_loader)" wineboot --init >/dev/null 2>&1
+  # The prefix is made once here, not by the first tests that happen to start together; without
+  # the .NET and HTML engines, whose installers would ask on the display.
+  WINEDLLOVERRIDES="mscoree=;mshtml=" "$(wine_loader)" wineboot --init >/dev/null 2>&1
 }
 
 stop_wine_session() {
