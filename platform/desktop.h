@@ -4,6 +4,8 @@
 // only (X11 connections are not shared between threads).
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace platform {
@@ -17,10 +19,26 @@ class Desktop {
   virtual bool GetCursorPos(int& x, int& y) = 0;
   // Puts the pointer at (x, y), kept on the screen.
   virtual void SetCursorPos(int x, int y) = 0;
+  // Moves the pointer by (dx, dy) from where it is, kept on the screen; nothing when the
+  // position cannot be read. This one reads the position and sets it; a desktop that can move
+  // the pointer relative to where it is in one step does so.
+  virtual void MoveCursorBy(int dx, int dy) {
+    int x = 0;
+    int y = 0;
+    if (GetCursorPos(x, y)) SetCursorPos(Offset(x, dx), Offset(y, dy));
+  }
   // Presses or releases a button at the current pointer position.
   virtual void SendButton(MouseButton button, bool down) = 0;
   // Switches the system screen saver on or off, without touching the user's saved settings.
   virtual void SetScreenSaverActive(bool active) = 0;
+
+ protected:
+  // Position plus offset without a signed overflow: a step held at the int's limit ends at the
+  // limit, and SetCursorPos keeps the pointer on the screen.
+  static int Offset(int position, int delta) {
+    const long long sum = static_cast<long long>(position) + delta;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+  }
 };
 
 // Opens the system desktop for the calling thread. Never null: when no display can be reached

@@ -1,18 +1,8 @@
 #include "pointer/pointer_actions.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "platform/desktop.h"
 
 namespace {
-
-// Position plus offset without a signed overflow: a step held at the int's limit ends at the
-// limit, and the desktop keeps the pointer on the screen.
-int Offset(int position, int delta) {
-  const long long sum = static_cast<long long>(position) + delta;
-  return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
-}
 
 // The screen saver is off while the button event is injected, then off after a press and on
 // after a release; the setting is global, not counted per button.
@@ -26,10 +16,7 @@ int InjectButton(platform::Desktop& desktop, platform::MouseButton button, bool 
 }  // namespace
 
 int DesktopPointerActions::MoveCursorBy(int dx, int dy) {
-  int x = 0;
-  int y = 0;
-  // Without a position there is nothing to move from.
-  if (desktop_.GetCursorPos(x, y)) desktop_.SetCursorPos(Offset(x, dx), Offset(y, dy));
+  desktop_.MoveCursorBy(dx, dy);
   return 1;
 }
 

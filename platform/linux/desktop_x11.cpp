@@ -1,6 +1,6 @@
-// The desktop on X11: the pointer through XQueryPointer and XTest, the screen saver through the
-// server's own screen-saver settings. Each desktop is one display connection of its own, used by
-// the thread that opened it.
+// The desktop on X11: the pointer through XQueryPointer and XTest (a move is one relative XTest
+// request), the screen saver through the server's own screen-saver settings. Each desktop is one
+// display connection of its own, used by the thread that opened it.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -9,6 +9,7 @@
 
 #include "platform/desktop.h"
 #include "platform/trace.h"
+#include "platform/tuning.h"
 
 namespace platform {
 namespace {
@@ -56,6 +57,24 @@ class X11Desktop : public Desktop {
     Trace("desktop: pointer to (%d, %d)", x, y);
   }
 
+  void MoveCursorBy(int dx, int dy) override {
+    if (!relative_) {
+      // As first built: ask the server where the pointer is (a round trip), then set it.
+      Desktop::MoveCursorBy(dx, dy);
+      return;
+    }
+    // XTest moves the pointer from where the server has it, in one request that has no reply,
+    // and the server keeps it on the screen. Offsets travel as 16-bit values: one larger than
+    // the screen ends at the edge all the same, so keep them within the screen's size.
+    const int width = DisplayWidth(display_, screen_);
+    const int height = DisplayHeight(display_, screen_);
+    dx = std::clamp(dx, -width, width);
+    dy = std::clamp(dy, -height, height);
+    XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+    XFlush(display_);
+    Trace("desktop: pointer by (%d, %d)", dx, dy);
+  }
+
   void SendButton(MouseButton button, bool down) override {
     const unsigned int number = button == MouseButton::Left ? 1 : 3;
     XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
@@ -83,6 +102,7 @@ class X11Desktop : public Desktop {
  private:
   Display* display_;
   int screen_;
+  const bool relative_ = Tuned(Tuning::RelativeMove);
 };
 
 }  // namespace

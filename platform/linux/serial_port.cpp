@@ -1,5 +1,6 @@
 // The serial face on Linux: a terminal device opened exclusively and set to a raw binary line,
-// read with poll() under the time-out rules of a Windows COM port.
+// read with poll() under the time-out rules of a Windows COM port, through a small buffer that
+// takes what is waiting in one system call.
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 
 #include "platform/folders.h"
 #include "platform/trace.h"
+#include "platform/tuning.h"
 
 namespace platform {
 
@@ -75,6 +77,21 @@ struct SerialPort::Impl {
   std::string error;
   int intervalMs = 0;  // 0: no limit between bytes
   int totalMs = 0;     // 0: no limit on the whole read
+  // Bytes already taken from the device that no read has asked for yet, as a COM port's driver
+  // keeps them in its own buffer: one system call takes what is waiting, a whole packet or more,
+  // and the glove's header and payload reads are served from here.
+  const bool readAhead = Tuned(Tuning::SerialReadAhead);
+  std::uint8_t ahead[512];
+  std::size_t aheadBegin = 0;
+  std::size_t aheadEnd = 0;
+
+  std::size_t TakeAhead(std::uint8_t* buffer, std::size_t count) {
+    const std::size_t n = std::min(count, aheadEnd - aheadBegin);
+    std::memcpy(buffer, ahead + aheadBegin, n);
+    aheadBegin += n;
+    if (aheadBegin == aheadEnd) aheadBegin = aheadEnd = 0;
+    return n;
+  }
 
   void Fail(const char* what, int code) {
     error = ErrorText(what, code);
@@ -181,14 +198,36 @@ void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
   impl_->totalMs = std::max(0, totalMs);
 }
 
+namespace {
+
+// What a read delivered, traced.
+std::size_t Delivered(const std::string& device, const std::uint8_t* buffer, std::size_t got,
+                      std::size_t count) {
+  if (TraceEnabled()) {
+    std::string hex;
+    for (std::size_t i = 0; i < got && i < 32; ++i) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
+      hex += byte;
+    }
+    Trace("%s: read %zu of %zu bytes:%s", device.c_str(), got, count, hex.c_str());
+  }
+  return got;
+}
+
+}  // namespace
+
 std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (impl_->fd < 0 || count == 0) return 0;
+  // Bytes that came before this call are delivered at once, as the device's own queue would
+  // deliver them; only a read that needs more waits under the time-outs.
+  std::size_t got = impl_->TakeAhead(buffer, count);
+  if (got == count) return Delivered(impl_->device, buffer, got, count);
   const Clock::time_point start = Clock::now();
   const bool limited = impl_->totalMs > 0;
   const Clock::time_point deadline = start + std::chrono::milliseconds(impl_->totalMs);
   const std::chrono::milliseconds interval(impl_->intervalMs);
-  Clock::time_point lastByte;
-  std::size_t got = 0;
+  Clock::time_point lastByte = start;  // the bytes taken above count as received now
 
   while (got < count) {
     // The total time-out runs from the start of the call; the interval time-out from the
@@ -218,9 +257,17 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (ready == 0) continue;  // a time-out; the checks at the top decide
 
     if (entry.revents & POLLIN) {
-      const ssize_t n = read(impl_->fd, buffer + got, count - got);
+      // Read ahead: everything that is waiting, up to the buffer's size; the caller gets what
+      // it asked for and the rest waits for the next reads.
+      const ssize_t n = impl_->readAhead ? read(impl_->fd, impl_->ahead, sizeof impl_->ahead)
+                                         : read(impl_->fd, buffer + got, count - got);
       if (n > 0) {
-        got += static_cast<std::size_t>(n);
+        if (impl_->readAhead) {
+          impl_->aheadEnd = static_cast<std::size_t>(n);
+          got += impl_->TakeAhead(buffer + got, count - got);
+        } else {
+          got += static_cast<std::size_t>(n);
+        }
         lastByte = Clock::now();
         continue;
       }
@@ -235,16 +282,7 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     WaitOut(deadline, limited);
     break;
   }
-  if (TraceEnabled()) {
-    std::string hex;
-    for (std::size_t i = 0; i < got && i < 32; ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
-      hex += byte;
-    }
-    Trace("%s: read %zu of %zu bytes:%s", impl_->device.c_str(), got, count, hex.c_str());
-  }
-  return got;
+  return Delivered(impl_->device, buffer, got, count);
 }
 
 std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
@@ -281,6 +319,7 @@ void SerialPort::Close() {
   close(impl_->fd);
   Trace("closed %s", impl_->device.c_str());
   impl_->fd = -1;
+  impl_->aheadBegin = impl_->aheadEnd = 0;  // what the device sent belongs to that opening
 }
 
 bool SerialPort::IsOpen() const { return impl_->fd >= 0; }

@@ -1,0 +1,47 @@
+#include "platform/tuning.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "platform/trace.h"
+
+namespace platform {
+
+namespace {
+
+struct Untuned {
+  bool serial = false;
+  bool desktop = false;
+};
+
+Untuned ReadUntuned() {
+  Untuned untuned;
+  const char* value = std::getenv("TREVANI_UNTUNED");
+  if (!value) return untuned;
+  std::istringstream names(value);
+  std::string name;
+  while (std::getline(names, name, ',')) {
+    const bool all = name == "1" || name == "all";
+    if (all || name == "serial") untuned.serial = true;
+    if (all || name == "desktop") untuned.desktop = true;
+  }
+  Trace("untuned: serial %s, desktop %s", untuned.serial ? "yes" : "no",
+        untuned.desktop ? "yes" : "no");
+  return untuned;
+}
+
+}  // namespace
+
+bool Tuned(Tuning part) {
+  static const Untuned untuned = ReadUntuned();
+  switch (part) {
+    case Tuning::SerialReadAhead:
+      return !untuned.serial;
+    case Tuning::RelativeMove:
+      return !untuned.desktop;
+  }
+  return true;
+}
+
+}  // namespace platform
