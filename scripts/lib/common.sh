@@ -4,6 +4,9 @@
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
   libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev)
+# The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
+# (Debian's python3-xlib) and screenshots.
+DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)
 # The Windows build and its tests: MinGW-w64 (posix threads), Wine to run the result, dpkg-dev
 # to unpack the wxWidgets source package, cmake for GoogleTest.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
