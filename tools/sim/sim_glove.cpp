@@ -190,16 +190,18 @@ std::vector<Command> SimGlove::Receive(int timeoutMs) {
   do {
     ready = poll(&entry, 1, timeoutMs);
   } while (ready < 0 && errno == EINTR);
-  if (ready > 0 && (entry.revents & POLLIN)) {
-    std::uint8_t buffer[512];
-    ssize_t n;
-    while ((n = read(fd_, buffer, sizeof buffer)) > 0)
-      received_.insert(received_.end(), buffer, buffer + n);
-    Scan();
-  } else if (ready > 0) {
-    // The other end is closed for now; do not spin on it.
-    poll(nullptr, 0, timeoutMs);
+  if (ready <= 0) return {};
+  std::size_t got = 0;
+  std::uint8_t buffer[512];
+  ssize_t n;
+  while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+    received_.insert(received_.end(), buffer, buffer + n);
+    got += static_cast<std::size_t>(n);
   }
+  // Readable but nothing to read: the other end is gone for now (a device that hung up); do
+  // not spin on it.
+  if (got == 0) poll(nullptr, 0, timeoutMs);
+  Scan();
   return std::vector<Command>(commands_.begin() + before, commands_.end());
 }
 
