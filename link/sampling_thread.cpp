@@ -15,7 +15,7 @@ SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Mes
       glove(glove),
       project(project),
       frame(frame),
-      port(frame),
+      port(this->frame),
       sound_(sound),
       pointer_(std::move(pointer)) {}
 
