@@ -20,3 +20,22 @@ wxString LabelText(const std::string& bytes) {
   }
   return text;
 }
+
+std::string LabelBytes(const wxString& text) {
+  std::string bytes;
+  bytes.reserve(text.length());
+  for (wxUniChar ch : text) {
+    const unsigned code = ch.GetValue();
+    char byte = '?';
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+      byte = static_cast<char>(code);
+    } else {
+      for (unsigned i = 0; i < 32; ++i) {
+        const unsigned mapped = kCp1252High[i] != 0 ? kCp1252High[i] : 0x80 + i;
+        if (mapped == code) byte = static_cast<char>(0x80 + i);
+      }
+    }
+    bytes += byte;
+  }
+  return bytes;
+}

@@ -7,3 +7,7 @@
 #include <wx/string.h>
 
 wxString LabelText(const std::string& bytes);
+
+// The label bytes for a text, the inverse of LabelText: each character as its Windows-1252
+// byte; a character that the code page lacks becomes '?'.
+std::string LabelBytes(const wxString& text);

@@ -16,4 +16,13 @@ TEST(LabelText, showsBytesThroughWindows1252) {
   EXPECT_EQ(LabelText("\x81").length(), 1u);
 }
 
+TEST(LabelBytes, isTheInverseOfLabelTextForEveryByte) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string bytes(1, static_cast<char>(b));
+    EXPECT_EQ(LabelBytes(LabelText(bytes)), bytes) << b;
+  }
+  EXPECT_EQ(LabelBytes(wxString::FromUTF8("M\xC3\xBCller \xE2\x82\xAC")), "M\xFCller \x80");
+  EXPECT_EQ(LabelBytes(wxString(L"\u4E2D")), "?");
+}
+
 }  // namespace

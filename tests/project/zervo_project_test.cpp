@@ -88,7 +88,8 @@ TEST_F(ZervoProject, newUser_addsTwoGlovesListsThemAndRemovesOne) {
   run = Tool({"add", "Right glove", "--port", "3", "--hand", "right"});
   ExpectSuccess(run);
   EXPECT_TRUE(Contains(run.out, "Added glove 1")) << run.out;
-  run = Tool({"add", "Left \xE9t\xE9", "--hand=left", "--port", "12", "--device", device});
+  // Typed on a UTF-8 terminal; stored as Windows-1252.
+  run = Tool({"add", "Left \xC3\xA9t\xC3\xA9", "--hand=left", "--port", "12", "--device", device});
   ExpectSuccess(run);
   EXPECT_TRUE(Contains(run.out, "Added glove 2")) << run.out;
 
@@ -119,7 +120,7 @@ TEST_F(ZervoProject, newUser_addsTwoGlovesListsThemAndRemovesOne) {
   ASSERT_EQ(project.gloves.size(), 1u);
   const DataGlove& glove = project.gloves[0];
   EXPECT_EQ(glove.id, 2);
-  EXPECT_EQ(glove.label, "Left \xE9t\xE9");  // the bytes as given
+  EXPECT_EQ(glove.label, "Left \xE9t\xE9");
   EXPECT_EQ(glove.comport, 12);
   EXPECT_EQ(glove.type, 1);
   EXPECT_EQ(glove.fmin[0], 0);

@@ -71,7 +71,12 @@ int AddGlove(Project& project, const Request& request) {
     std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }
-  const DataGlove& glove = project.AddGlove(request.label, request.port, request.type);
+  // The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one
+  // that is no UTF-8 at all is stored as the bytes given.
+  const wxString typed = wxString::FromUTF8(request.label);
+  const std::string label =
+      typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
+  const DataGlove& glove = project.AddGlove(label, request.port, request.type);
   if (!project.Save()) return 1;
   std::printf("Added glove %d: %s hand on %s\n", static_cast<int>(glove.id), Hand(glove.type),
               PortName(glove.comport).c_str());
