@@ -12,8 +12,10 @@ set(CMAKE_RC_COMPILER ${TREVANI_MINGW_HOST}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TREVANI_MINGW_HOST})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Both: the Windows headers and libraries come from the MinGW-w64 root, but also from wherever
+# wxMSW was installed (the find module looks for its headers and each library wx-config names).
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # One self-contained .exe: the C and C++ run-times and winpthread linked in, no extra DLL.

@@ -24,6 +24,7 @@ struct SerialPort::Impl {
   std::string name;
   std::string error;
   DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
+  bool gone = false;  // the device went away: its settings can no longer be read
 
   void Fail(const char* what, DWORD code) {
     error = Win32ErrorText(what, code);
@@ -47,6 +48,7 @@ bool SerialPort::Open(const std::string& portName) {
     return false;
   }
   impl_->handle = handle;
+  impl_->gone = false;
   Trace("opened %s", impl_->name.c_str());
   return true;
 }
@@ -92,9 +94,25 @@ void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
     Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("SetCommTimeouts", GetLastError()).c_str());
 }
 
+namespace {
+
+// Sleeps until `totalMs` have passed since `start`.
+void WaitOut(ULONGLONG start, DWORD totalMs) {
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  if (elapsed < totalMs) Sleep(static_cast<DWORD>(totalMs - elapsed));
+}
+
+}  // namespace
+
 std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (impl_->handle == INVALID_HANDLE_VALUE || count == 0) return 0;
   const ULONGLONG start = GetTickCount64();
+  if (impl_->gone) {
+    // Every read of a device that has gone takes its time-out, as a silent line's would.
+    WaitOut(start, impl_->totalMs);
+    Trace("%s: read nothing: the device has gone", impl_->name.c_str());
+    return 0;
+  }
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
   DWORD got = 0;
   const BOOL ok = ReadFile(impl_->handle, buffer, asked, &got, nullptr);
@@ -102,14 +120,24 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", GetLastError()).c_str());
     got = 0;
   }
-  if (got == 0 && impl_->totalMs > 0) {
+  if (got == 0) {
+    // A read that brought nothing: is the device still there? One that has gone (a removed
+    // USB adapter, a serial line that hung up) no longer gives its settings. Windows then fails
+    // each read at once; Wine keeps waking up until the time-out, at full speed. Either way the
+    // later reads must not touch it, or a caller that reads in a loop would spin.
+    DCB line;
+    ZeroMemory(&line, sizeof line);
+    line.DCBlength = sizeof line;
+    if (!GetCommState(impl_->handle, &line)) {
+      impl_->gone = true;
+      Trace("%s: %s: the device has gone", impl_->name.c_str(),
+            Win32ErrorText("GetCommState", GetLastError()).c_str());
+    }
     // Nothing came before the total time-out ran: the time-outs cannot end a read that early,
-    // so the device has gone (a removed USB adapter fails every read at once). Wait out the
-    // rest, as a silent line would, so that a caller that reads in a loop does not spin.
-    const ULONGLONG elapsed = GetTickCount64() - start;
-    if (elapsed < impl_->totalMs) {
+    // so the read failed. Wait out the rest, as a silent line would.
+    if (impl_->totalMs > 0 && GetTickCount64() - start < impl_->totalMs) {
       Trace("%s: read ended early with nothing, waiting out the time-out", impl_->name.c_str());
-      Sleep(static_cast<DWORD>(impl_->totalMs - elapsed));
+      WaitOut(start, impl_->totalMs);
     }
   }
   if (TraceEnabled()) {

@@ -19,11 +19,14 @@ fail() {
 work=$(mktemp -d)
 app_pid= sim_pid=
 cleanup() {
+  local status=$?
+  set +e
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   rm -f "$WINEPREFIX/dosdevices/com3"
   rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -155,7 +155,9 @@ TEST_P(FileReplace, leavesExactlyTheNewBytes_andNoOtherFile) {
   const ReplaceCase& c = GetParam();
   testing_support::TempDir temp;
   const std::string path = temp.path() + "\\" + c.relative;
-  if (!c.old.empty()) ASSERT_TRUE(platform::ReplaceFileBytes(path, c.old, nullptr));
+  if (!c.old.empty()) {
+    ASSERT_TRUE(platform::ReplaceFileBytes(path, c.old, nullptr));
+  }
   std::string error;
   ASSERT_TRUE(platform::ReplaceFileBytes(path, c.fresh, &error)) << error;
   EXPECT_TRUE(Read(path) == c.fresh);

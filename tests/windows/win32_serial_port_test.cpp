@@ -204,31 +204,33 @@ TEST_F(PortLine, afterGap_nextReadStartsWithLaterBytes) {
   EXPECT_TRUE(player.Wait());
 }
 
-// The glove is unplugged during a read: that read, and every one after it, takes its whole
-// time-out instead of failing at once, and sleeps through it.
-TEST_F(PortLine, vanishedDevice_waitsOutTimeout_withoutSpinning) {
+// The glove is unplugged during a read: that read ends empty at its time-out, and every read
+// after it takes its whole time-out too and sleeps through it. (Windows fails the read in
+// progress at once; Wine sees the hung-up line as readable and spins until that read's time-out
+// has run, which is why its CPU time is not counted here.)
+TEST_F(PortLine, vanishedDevice_laterReadsWaitOutTimeout_withoutSpinning) {
   port_.SetTimeouts(100, 700);
   std::thread unplug([this] {
     std::this_thread::sleep_for(150ms);
     glove_.sim().Vanish();
   });
-  const auto cpuBefore = link_test::ThreadCpuTime();
   const auto start = Clock::now();
   EXPECT_EQ(port_.Read(buffer_, 17), 0u);
   const double first = link_test::SecondsSince(start);
   unplug.join();
-  double later = 0;
+
+  const auto cpuBefore = link_test::ThreadCpuTime();
   for (int i = 0; i < 3; ++i) {
     const auto again = Clock::now();
     EXPECT_EQ(port_.Read(buffer_, 1), 0u);
-    later += link_test::SecondsSince(again);
+    EXPECT_GE(link_test::SecondsSince(again), 0.695) << "read " << i + 2;
   }
   const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
 
   EXPECT_GE(first, 0.695);
-  EXPECT_GE(later, 3 * 0.695);
-  // A loop on failing reads would burn the whole 2.8 s.
-  EXPECT_LT(cpu, 150ms) << cpu.count() << " us of CPU";
+  EXPECT_LT(first, 2.0);
+  // A loop on a line that hung up would burn the whole 2.1 s.
+  EXPECT_LT(cpu, 100ms) << cpu.count() << " us of CPU";
 }
 
 }  // namespace
