@@ -10,7 +10,7 @@ DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)
 # The Windows build and its tests: MinGW-w64 (posix threads), Wine to run the result, dpkg-dev
 # to unpack the wxWidgets source package, cmake for GoogleTest.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool)
+  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool x11-utils)
 
 say() { printf '==> %s\n' "$*" >&2; }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # trevani.exe under Wine on the X display, end to end: a glove registered with zervo-project.exe
 # in Wine's Windows directory, the simulated glove (the Linux zervo-sim) reached as COM3 through
-# $WINEPREFIX/dosdevices/com3, the window found by its title and driven with xdotool. Tilt
-# packets must move the X pointer, and Stop must send "eeee".
+# $WINEPREFIX/dosdevices/com3, the window found by its title and driven with xdotool. The window
+# must carry the icon, tilt packets must move the X pointer, and Stop must send "eeee".
 #
 #   trevani_exe_test.sh TREVANI_EXE ZERVO_PROJECT_EXE ZERVO_SIM WINE
 # Needs WINEPREFIX and DISPLAY (an X server without a window manager, such as Xvfb).
@@ -69,6 +69,9 @@ find_window() {
   [ -n "$window" ]
 }
 wait_for 60 find_window || fail "no window titled \"Zervo 2.0 - Trevani\": $(cat "$work/app.out")"
+# The frame's icon is the resource "APP_ICON": both of its images reach the X window.
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "the window's icons are: $icons"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window $window at $X,$Y, $WIDTH x $HEIGHT"
 
