@@ -6,6 +6,10 @@ WIN_HOST=x86_64-w64-mingw32
 # The posix thread model: the default win32 one has no std::mutex or std::thread.
 WIN_CC=$WIN_HOST-gcc-posix
 WIN_CXX=$WIN_HOST-g++-posix
+# wxMSW and GoogleTest for Windows take long to build and change only with the machine's
+# packages, so they are built once into a cache outside the work tree and reused by every
+# build of the program on this machine.
+WIN_DEPS=${TREVANI_WIN_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/trevani/windows}
 
 # Makes apt able to fetch source packages from the archives it already uses: each source entry
 # of type "deb" gets a "deb-src" twin, in a file of our own. Nothing when apt already has them.
@@ -32,8 +36,8 @@ enable_source_entries() {
   "${sudo[@]}" apt-get update -qq
 }
 
-# Builds a static, minimal wxMSW (base and core) into <dir>/wxmsw/install once; later calls
-# reuse it.
+# Builds a static, minimal wxMSW (base and core) into <dir>/wxmsw/install once (about 40 minutes
+# of CPU on this kind of machine); later calls reuse it.
 build_wxmsw() {
   local dir=$1
   local prefix=$dir/wxmsw/install
@@ -108,17 +112,17 @@ build_win_gtest() {
 }
 
 # Configures and builds the Windows program into folder $1, with wxMSW and GoogleTest built
-# into it once.
+# into the cache once.
 build_windows_tree() {
   local dir=$1
   shift
   local toolchain=$ROOT/cmake/mingw-w64.cmake
-  mkdir -p "$dir"
-  build_wxmsw "$dir"
-  build_win_gtest "$dir" "$toolchain"
+  mkdir -p "$dir" "$WIN_DEPS"
+  build_wxmsw "$WIN_DEPS" || return 1
+  build_win_gtest "$WIN_DEPS" "$toolchain" || return 1
   cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DwxWidgets_CONFIG_EXECUTABLE="$dir/wxmsw/install/bin/wx-config" \
-    -DCMAKE_PREFIX_PATH="$dir/gtest/install" -DTREVANI_BENCH=OFF "$@" >/dev/null
+    -DwxWidgets_CONFIG_EXECUTABLE="$WIN_DEPS/wxmsw/install/bin/wx-config" \
+    -DCMAKE_PREFIX_PATH="$WIN_DEPS/gtest/install" -DTREVANI_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
 
