@@ -13,6 +13,7 @@ namespace {
 struct Untuned {
   bool serial = false;
   bool desktop = false;
+  bool xlib = false;
 };
 
 Untuned ReadUntuned() {
@@ -25,9 +26,10 @@ Untuned ReadUntuned() {
     const bool all = name == "1" || name == "all";
     if (all || name == "serial") untuned.serial = true;
     if (all || name == "desktop") untuned.desktop = true;
+    if (all || name == "xlib") untuned.xlib = true;
   }
-  Trace("untuned: serial %s, desktop %s", untuned.serial ? "yes" : "no",
-        untuned.desktop ? "yes" : "no");
+  Trace("untuned: serial %s, desktop %s, xlib %s", untuned.serial ? "yes" : "no",
+        untuned.desktop ? "yes" : "no", untuned.xlib ? "yes" : "no");
   return untuned;
 }
 
@@ -40,6 +42,8 @@ bool Tuned(Tuning part) {
       return !untuned.serial;
     case Tuning::RelativeMove:
       return !untuned.desktop;
+    case Tuning::DirectMove:
+      return !untuned.xlib;
   }
   return true;
 }

@@ -1,8 +1,10 @@
-// The per-packet path has two tuned parts; TREVANI_UNTUNED in the environment, read once, puts
-// them back as first built, so that a benchmark can compare both in one run:
-//   TREVANI_UNTUNED=1 (or "all")   both parts as first built
+// The per-packet path has tuned parts; TREVANI_UNTUNED in the environment, read once, puts them
+// back as first built, so that a benchmark can compare them in one run:
+//   TREVANI_UNTUNED=1 (or "all")   every part as first built
 //   TREVANI_UNTUNED=serial         serial reads go to the system for every request
 //   TREVANI_UNTUNED=desktop        each pointer move reads the position first
+//   TREVANI_UNTUNED=xlib           the relative move goes out through Xlib's flush, which also
+//                                  reads the connection for events
 // Several names may be given, separated by commas. Both ways keep every rule the caller sees.
 #pragma once
 
@@ -11,6 +13,7 @@ namespace platform {
 enum class Tuning {
   SerialReadAhead,  // the serial port takes what is waiting in one system call
   RelativeMove,     // a pointer move is one request, without asking for the position
+  DirectMove,       // that request goes straight to the connection's socket
 };
 
 bool Tuned(Tuning part);

@@ -1,12 +1,19 @@
 // What this machine charges for the least a reader of the glove can do: one thread that waits in
-// poll() and takes each packet with one read() from a pseudo-terminal, fed at the given rate.
+// poll() and takes each packet with one read() from a pseudo-terminal, fed at the given rate;
+// and the same reader when it also moves the pointer with one XTest request a packet.
 #pragma once
 
 #include <cstddef>
 
 namespace bench {
 
-// The reader's CPU per packet in microseconds; negative when the pseudo-terminal fails.
-double BareReaderUsPerPacket(std::size_t packets, double packetsPerSecond);
+struct BareFigures {
+  double cpuUs = -1;         // the reader's CPU per packet, microseconds
+  double wakeMedianUs = -1;  // from the write of a packet to the reader holding it
+};
+
+// With `move`, each packet also moves the pointer by one step on the display of DISPLAY (a
+// connection of the reader's own, without Xlib). cpuUs stays negative when something fails.
+BareFigures BareReader(std::size_t packets, double packetsPerSecond, bool move);
 
 }  // namespace bench

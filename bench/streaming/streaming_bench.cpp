@@ -54,7 +54,7 @@ struct Options {
   std::size_t fastPackets = 20000;
   int runs = 3;
   double idleSeconds = 3;
-  std::vector<std::string> configs = {"untuned", "read-ahead", "relative", "tuned"};
+  std::vector<std::string> configs = {"untuned", "read-ahead", "relative", "xlib-flush", "tuned"};
   std::string program = TREVANI_PROGRAM;
 };
 
@@ -63,6 +63,7 @@ std::optional<std::string> UntunedValue(const std::string& config) {
   if (config == "untuned") return std::string("1");
   if (config == "read-ahead") return std::string("desktop");  // only the serial part tuned
   if (config == "relative") return std::string("serial");     // only the desktop part tuned
+  if (config == "xlib-flush") return std::string("xlib");     // all but the move sent via Xlib
   return std::nullopt;
 }
 
@@ -70,7 +71,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: streaming_bench [--packets N] [--fast-packets N] [--runs N]\n"
                "                       [--idle-seconds S] [--configs a,b,...] [--program PATH]\n"
-               "configs: untuned, read-ahead, relative, tuned\n");
+               "configs: untuned, read-ahead, relative, xlib-flush, tuned\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -493,7 +494,7 @@ int main(int argc, char** argv) {
                options.runs);
 
   std::vector<ConfigResult> results;
-  std::vector<double> bare;
+  std::vector<bench::BareFigures> bare, bareMove;
   try {
     Bench bench(options, *server);
     for (int run = 0; run < options.runs; ++run) {
@@ -502,9 +503,11 @@ int main(int argc, char** argv) {
       if (run % 2 == 1) std::reverse(order.begin(), order.end());
       for (const std::string& config : order) {
         std::fprintf(stderr, "run %d: %s\n", run + 1, config.c_str());
-        if (config == order.front())
-          bare.push_back(bench::BareReaderUsPerPacket(std::min<std::size_t>(options.packets, 3000),
-                                                      kLineRate));
+        if (config == order.front()) {
+          const std::size_t packets = std::min<std::size_t>(options.packets, 3000);
+          bare.push_back(bench::BareReader(packets, kLineRate, false));
+          bareMove.push_back(bench::BareReader(packets, kLineRate, true));
+        }
         results.push_back(bench.Run(config));
         if (!results.back().ok)
           std::fprintf(stderr, "  failed: %s\n", results.back().failure.c_str());
@@ -539,8 +542,14 @@ int main(int argc, char** argv) {
                 i / options.configs.size() + 1, r.silentUsPerSecond, r.unpluggedUsPerSecond,
                 r.stopStreamingMs, r.stopSilentMs, r.stopUnpluggedMs);
   }
-  std::printf("\nThis machine's floor, a bare poll() and read() a packet at the line rate:");
-  for (double us : bare) std::printf(" %.2f", us);
+  std::printf(
+      "\nThis machine's floor at the line rate, a thread of its own that does the least:\n");
+  std::printf("  poll() and read() a packet:             CPU");
+  for (const bench::BareFigures& f : bare) std::printf(" %6.2f", f.cpuUs);
+  std::printf(" us/packet; write to read (median)");
+  for (const bench::BareFigures& f : bare) std::printf(" %4.0f", f.wakeMedianUs);
+  std::printf(" us\n  the same and one XTest move (XCB) each: CPU");
+  for (const bench::BareFigures& f : bareMove) std::printf(" %6.2f", f.cpuUs);
   std::printf(" us/packet\n");
   std::printf("\nMedians over %d run(s) (lowest-highest):\n", options.runs);
   int failed = 0;

@@ -1,8 +1,11 @@
 // The desktop on X11: the pointer through XQueryPointer and XTest (a move is one relative XTest
 // request), the screen saver through the server's own screen-saver settings. Each desktop is one
 // display connection of its own, used by the thread that opened it.
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +28,12 @@ class NoDesktop : public Desktop {
 
 class X11Desktop : public Desktop {
  public:
-  explicit X11Desktop(Display* display) : display_(display), screen_(DefaultScreen(display)) {}
+  // hasXTest: the connection underneath knows the extension too.
+  X11Desktop(Display* display, bool hasXTest)
+      : display_(display),
+        screen_(DefaultScreen(display)),
+        connection_(XGetXCBConnection(display)),
+        direct_(hasXTest && Tuned(Tuning::DirectMove)) {}
   ~X11Desktop() override { XCloseDisplay(display_); }
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
@@ -70,8 +78,17 @@ class X11Desktop : public Desktop {
     const int height = DisplayHeight(display_, screen_);
     dx = std::clamp(dx, -width, width);
     dy = std::clamp(dy, -height, height);
-    XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
-    XFlush(display_);
+    if (direct_) {
+      // The same request through the connection underneath Xlib, which first hands over anything
+      // Xlib still holds, so the order of calls is kept. XFlush would also read the socket for
+      // events on every move, which costs more than the move itself on a busy line.
+      xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME,
+                          XCB_NONE, static_cast<int16_t>(dx), static_cast<int16_t>(dy), 0);
+      if (xcb_flush(connection_) <= 0) Trace("desktop: the display connection is broken");
+    } else {
+      XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+      XFlush(display_);
+    }
     Trace("desktop: pointer by (%d, %d)", dx, dy);
   }
 
@@ -102,6 +119,8 @@ class X11Desktop : public Desktop {
  private:
   Display* display_;
   int screen_;
+  xcb_connection_t* connection_;  // the same connection, for requests that need no Xlib state
+  const bool direct_;             // only with XTest: an unknown extension closes the connection
   const bool relative_ = Tuned(Tuning::RelativeMove);
 };
 
@@ -118,11 +137,16 @@ std::unique_ptr<Desktop> OpenSystemDesktop() {
   int major = 0;
   int minor = 0;
   // Without XTest the pointer and button calls send nothing; the screen saver still works.
-  if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+  const bool hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+  if (!hasXTest)
     Trace("desktop: display \"%s\" has no XTest extension", DisplayString(display));
   else
     Trace("desktop: opened display \"%s\"", DisplayString(display));
-  return std::make_unique<X11Desktop>(display);
+  // The connection underneath keeps its own table of extensions: it is filled here, not on the
+  // first move.
+  const xcb_query_extension_reply_t* xtest =
+      hasXTest ? xcb_get_extension_data(XGetXCBConnection(display), &xcb_test_id) : nullptr;
+  return std::make_unique<X11Desktop>(display, xtest && xtest->present);
 }
 
 }  // namespace platform

@@ -131,6 +131,50 @@ TEST_F(DesktopPointerTest, OpenSystemDesktop_eachCallOwnsItsConnection) {
   ExpectPointer(70, 80);
 }
 
+// Relative moves and the other requests share one connection: the server must get them in the
+// order of the calls, or a step would start from the wrong place.
+TEST_F(DesktopPointerTest, MovesAndPositionsKeepTheirOrder) {
+  for (int round = 0; round < 20; ++round) {
+    desktop->SetCursorPos(100 + round, 100);
+    desktop->MoveCursorBy(5, 0);
+    desktop->SetCursorPos(200, 200 + round);
+    desktop->MoveCursorBy(0, 7);
+  }
+  ExpectPointer(200, 226);
+  desktop->MoveCursorBy(-50, 0);
+  desktop->SendButton(platform::MouseButton::Left, true);
+  ExpectPointer(150, 226, true);
+  desktop->SendButton(platform::MouseButton::Left, false);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(desktop->GetCursorPos(x, y));
+  EXPECT_EQ(x, 150);
+  EXPECT_EQ(y, 226);
+}
+
+// A server without XTest: the pointer calls send nothing, and the connection stays usable for
+// the pointer's position and the screen saver.
+TEST_F(DesktopPointerTest, ServerWithoutXTest_movesNothingAndKeepsTheConnection) {
+  testing_support::XvfbServer bare(640, 480, {"-extension", "XTEST"});
+  testing_support::ScopedEnv env("DISPLAY", bare.display());
+  XProbe bareProbe(bare.display());
+  bareProbe.WarpPointer(30, 40);
+  std::unique_ptr<platform::Desktop> noXTest = platform::OpenSystemDesktop();
+  for (int i = 0; i < 3; ++i) {
+    noXTest->MoveCursorBy(5, 5);
+    noXTest->SendButton(platform::MouseButton::Left, true);
+    noXTest->SendButton(platform::MouseButton::Left, false);
+  }
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(noXTest->GetCursorPos(x, y));
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  noXTest->SetScreenSaverActive(false);
+  EXPECT_EQ(bareProbe.GetScreenSaver().timeout, 0);
+  EXPECT_EQ(bareProbe.Pointer(), (PointerState{30, 40, false, false}));
+}
+
 // --- Buttons and the screen saver ---
 
 enum class Op { LeftDown, LeftUp, RightDown, RightUp, Move };

@@ -9,22 +9,28 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
-XvfbServer::XvfbServer(int width, int height) : width_(width), height_(height) {
+XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& options)
+    : width_(width), height_(height) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  // The command line is built before the fork: the child only calls what is safe there.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-noreset",    "-nolisten",
+                                   "tcp",  "-screen",    "0",        screen.c_str()};
+  for (const std::string& option : options) argv.push_back(option.c_str());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     // A test process that crashes takes its server with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-           screen.c_str(), static_cast<char*>(nullptr));
+    execvp("Xvfb", const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(fds[1]);

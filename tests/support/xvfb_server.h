@@ -4,13 +4,16 @@
 
 #include <sys/types.h>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
 class XvfbServer {
  public:
-  // Starts Xvfb with one screen of the given size; throws when it does not come up.
-  explicit XvfbServer(int width = 1280, int height = 1024);
+  // Starts Xvfb with one screen of the given size and any further options ("-extension",
+  // "XTEST" turns one off); throws when it does not come up.
+  explicit XvfbServer(int width = 1280, int height = 1024,
+                      const std::vector<std::string>& options = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
