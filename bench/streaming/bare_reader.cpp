@@ -50,11 +50,14 @@ BareFigures BareReader(std::size_t packets, double packetsPerSecond, bool move) 
     }
   }
 
-  std::vector<Clock::time_point> written(packets), taken(packets);
+  std::vector<Clock::time_point>& written = figures.written;
+  written.resize(packets);
+  std::vector<Clock::time_point> taken(packets);
   double spent = 0;
   std::thread reader([&] {
     const double start = ThreadCpuMicroseconds();
     std::size_t bytes = 0;
+    std::size_t whole = 0;  // packets taken in
     std::uint8_t buffer[512];
     while (bytes < packets * sim::kPacketSize) {
       pollfd entry{fd, POLLIN, 0};
@@ -62,11 +65,14 @@ BareFigures BareReader(std::size_t packets, double packetsPerSecond, bool move) 
       const ssize_t n = read(fd, buffer, sizeof buffer);
       if (n <= 0) break;
       bytes += static_cast<std::size_t>(n);
-      const std::size_t whole = bytes / sim::kPacketSize;
-      if (whole > 0 && whole <= packets) taken[whole - 1] = Clock::now();
+      if (bytes / sim::kPacketSize == whole) continue;  // the rest of a packet still to come
+      whole = std::min(bytes / sim::kPacketSize, packets);
+      taken[whole - 1] = Clock::now();
       if (connection) {
+        // To and fro by one step, so that the server reports every move.
+        figures.moves.push_back(whole - 1);
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE,
-                            whole % 2 ? 1 : -1, 0, 0);
+                            figures.moves.size() % 2 ? 1 : -1, 0, 0);
         xcb_flush(connection);
       }
     }

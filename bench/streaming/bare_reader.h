@@ -3,13 +3,18 @@
 // and the same reader when it also moves the pointer with one XTest request a packet.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <vector>
 
 namespace bench {
 
 struct BareFigures {
   double cpuUs = -1;         // the reader's CPU per packet, microseconds
   double wakeMedianUs = -1;  // from the write of a packet to the reader holding it
+  double moveMedianUs = -1;  // from the write of a packet to its move seen by another client
+  std::vector<std::chrono::steady_clock::time_point> written;  // each packet's write
+  std::vector<std::size_t> moves;  // for each move, the last packet it was made for
 };
 
 // With `move`, each packet also moves the pointer by one step on the display of DISPLAY (a

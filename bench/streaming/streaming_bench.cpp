@@ -188,6 +188,8 @@ class Bench {
         stamper_(server.display()) {}
 
   ConfigResult Run(const std::string& config);
+  // The machine's floor (see bare_reader.h); with `move`, also the delay to the move's report.
+  bench::BareFigures Floor(std::size_t packets, bool move);
 
  private:
   bool StartProgram(const std::string& config, ConfigResult& r);
@@ -282,6 +284,26 @@ bool Bench::StartRun(ConfigResult& r) {
     return false;
   }
   return true;
+}
+
+bench::BareFigures Bench::Floor(std::size_t packets, bool move) {
+  if (!move) return bench::BareReader(packets, kLineRate, false);
+  control_.MovePointer(kCourseStart.x, kCourseStart.y);
+  stamper_.Start(packets);
+  bench::BareFigures figures = bench::BareReader(packets, kLineRate, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::vector<bench::Motion> motions = stamper_.Stop();
+  // The server reports every move, in order.
+  if (figures.cpuUs >= 0 && motions.size() == figures.moves.size()) {
+    std::vector<double> delays;
+    for (std::size_t i = 0; i < motions.size(); ++i)
+      delays.push_back(Micro(motions[i].seen - figures.written[figures.moves[i]]));
+    figures.moveMedianUs = Median(delays);
+  } else {
+    std::fprintf(stderr, "floor: %zu moves reported of %zu\n", motions.size(),
+                 figures.moves.size());
+  }
+  return figures;
 }
 
 void Bench::SendLevel(int count) {
@@ -505,8 +527,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run %d: %s\n", run + 1, config.c_str());
         if (config == order.front()) {
           const std::size_t packets = std::min<std::size_t>(options.packets, 3000);
-          bare.push_back(bench::BareReader(packets, kLineRate, false));
-          bareMove.push_back(bench::BareReader(packets, kLineRate, true));
+          bare.push_back(bench.Floor(packets, false));
+          bareMove.push_back(bench.Floor(packets, true));
         }
         results.push_back(bench.Run(config));
         if (!results.back().ok)
@@ -550,7 +572,9 @@ int main(int argc, char** argv) {
   for (const bench::BareFigures& f : bare) std::printf(" %4.0f", f.wakeMedianUs);
   std::printf(" us\n  the same and one XTest move (XCB) each: CPU");
   for (const bench::BareFigures& f : bareMove) std::printf(" %6.2f", f.cpuUs);
-  std::printf(" us/packet\n");
+  std::printf(" us/packet; write to the move's report (median)");
+  for (const bench::BareFigures& f : bareMove) std::printf(" %4.0f", f.moveMedianUs);
+  std::printf(" us\n");
   std::printf("\nMedians over %d run(s) (lowest-highest):\n", options.runs);
   int failed = 0;
   for (const std::string& config : options.configs) {
