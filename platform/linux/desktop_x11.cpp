@@ -1,6 +1,6 @@
 // The desktop on X11: the pointer through XQueryPointer and XTest (a move is one relative XTest
-// request), the screen saver through the server's own screen-saver settings. Each desktop is one
-// display connection of its own, used by the thread that opened it.
+// request, sent over XCB), the screen saver through the server's own screen-saver settings. Each
+// desktop is one display connection of its own, used by the thread that opened it.
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -81,7 +81,7 @@ class X11Desktop : public Desktop {
     if (direct_) {
       // The same request through the connection underneath Xlib, which first hands over anything
       // Xlib still holds, so the order of calls is kept. XFlush would also read the socket for
-      // events on every move, which costs more than the move itself on a busy line.
+      // events, twice, on every move.
       xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME,
                           XCB_NONE, static_cast<int16_t>(dx), static_cast<int16_t>(dy), 0);
       if (xcb_flush(connection_) <= 0) Trace("desktop: the display connection is broken");
