@@ -53,6 +53,7 @@ BareFigures BareReader(std::size_t packets, double packetsPerSecond, bool move) 
   std::vector<Clock::time_point>& written = figures.written;
   written.resize(packets);
   std::vector<Clock::time_point> taken(packets);
+  figures.moves.reserve(packets);  // no allocation inside the measured loop
   double spent = 0;
   std::thread reader([&] {
     const double start = ThreadCpuMicroseconds();

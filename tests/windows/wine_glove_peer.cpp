@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/peer_hex.h"
 #include "tools/sim/sim_glove.h"
 
 namespace {
@@ -36,29 +37,6 @@ struct Link {
   std::string path;
   std::string previous;  // the target that was there before, or empty
 };
-
-std::string Hex(const std::uint8_t* data, std::size_t count) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += digits[data[i] >> 4];
-    text += digits[data[i] & 15];
-  }
-  return text;
-}
-
-bool Unhex(const std::string& text, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  if (text.size() % 2) return false;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    char pair[3] = {text[i], text[i + 1], 0};
-    char* end = nullptr;
-    const long value = std::strtol(pair, &end, 16);
-    if (*end) return false;
-    bytes.push_back(static_cast<std::uint8_t>(value));
-  }
-  return true;
-}
 
 bool SendLine(int socket, std::string line) {
   line += '\n';
@@ -154,7 +132,7 @@ int main(int argc, char** argv) {
     if (verb == "link") {
       reply = MakeLink(target, argument, links);
     } else if (verb == "send" || verb == "trysend") {
-      if (!Unhex(argument, bytes))
+      if (!peer_hex::Decode(argument, bytes))
         reply = "error bad bytes";
       else if (verb == "send")
         reply = glove->Send(bytes) ? "ok" : "fail";
@@ -165,7 +143,7 @@ int main(int argc, char** argv) {
     } else if (verb == "receive") {
       glove->Receive(std::atoi(argument.c_str()));
       const std::vector<std::uint8_t>& all = glove->received();
-      reply = "data " + Hex(all.data() + reported, all.size() - reported);
+      reply = "data " + peer_hex::Encode(all.data() + reported, all.size() - reported);
       reported = all.size();
     } else if (verb == "vanish") {
       glove->Vanish();

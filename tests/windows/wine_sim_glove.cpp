@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tests/windows/peer_hex.h"
 #include "tools/sim/sim_glove.h"
 
 #ifndef TREVANI_WINE_PEER
@@ -27,23 +28,6 @@ namespace {
 std::mutex& PeerMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-std::string Hex(const std::uint8_t* data, std::size_t count) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += digits[data[i] >> 4];
-    text += digits[data[i] & 15];
-  }
-  return text;
-}
-
-std::vector<std::uint8_t> Unhex(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-  return bytes;
 }
 
 void StartWinsock() {
@@ -188,11 +172,11 @@ bool SimGlove::LinkAs(int comport, std::string& error) {
 void SimGlove::Unlink() { linkPath_.clear(); }
 
 bool SimGlove::Send(const std::uint8_t* data, std::size_t count) {
-  return Request(fd_, "send " + Hex(data, count)) == "ok";
+  return Request(fd_, "send " + peer_hex::Encode(data, count)) == "ok";
 }
 
 bool SimGlove::TrySend(const std::uint8_t* data, std::size_t count) {
-  return Request(fd_, "trysend " + Hex(data, count)) == "ok";
+  return Request(fd_, "trysend " + peer_hex::Encode(data, count)) == "ok";
 }
 
 bool SimGlove::WaitUntilRead(int timeoutMs) {
@@ -203,7 +187,8 @@ std::vector<Command> SimGlove::Receive(int timeoutMs) {
   const std::size_t before = commands_.size();
   const std::string answer = Request(fd_, "receive " + std::to_string(timeoutMs));
   if (answer.compare(0, 5, "data ") == 0) {
-    const std::vector<std::uint8_t> bytes = Unhex(answer.substr(5));
+    std::vector<std::uint8_t> bytes;
+    peer_hex::Decode(answer.substr(5), bytes);  // nothing is taken from a garbled answer
     received_.insert(received_.end(), bytes.begin(), bytes.end());
     Scan();
   }
