@@ -19,6 +19,7 @@
 #include "link/serial_link.h"
 #include "platform/folders.h"
 #include "tests/link/pty_glove.h"
+#include "trevani_version.h"
 
 namespace {
 
@@ -107,6 +108,12 @@ TEST(ZervoSim, help_explainsEveryOption) {
     EXPECT_THAT(help, HasSubstr(option));
 }
 
+TEST(ZervoSim, version_printsTheProjectVersion) {
+  SimProcess sim({"--version"});
+  EXPECT_EQ(sim.Wait(), 0);
+  EXPECT_EQ(sim.Output(), std::string("zervo-sim ") + TREVANI_VERSION + "\n");
+}
+
 TEST(ZervoSim, badArguments_exitWithUsageHint) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--rate", "0"},
@@ -117,6 +124,7 @@ TEST(ZervoSim, badArguments_exitWithUsageHint) {
                                              {"--link", "x"},
                                              {"--link"},
                                              {"--verbose=yes"},
+                                             {"--version=1"},
                                              {"--frobnicate"},
                                              {"--interactive", "--timeline", "t"}}) {
     SimProcess sim(args);

@@ -13,6 +13,7 @@
 #include "tests/project/recording_messages.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "trevani_version.h"
 
 extern char** environ;
 
@@ -136,6 +137,12 @@ TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
   const ToolRun run = Tool({"--help"});
   ExpectSuccess(run);
   EXPECT_TRUE(Contains(run.out, "zervo-project add LABEL --port N --hand right|left")) << run.out;
+}
+
+TEST_F(ZervoProject, version_printsTheProjectVersion) {
+  const ToolRun run = Tool({"--version"});
+  ExpectSuccess(run);
+  EXPECT_EQ(run.out, std::string("zervo-project ") + TREVANI_VERSION + "\n");
 }
 
 TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {

@@ -8,7 +8,7 @@ const char kSynopsis[] =
     "Usage: zervo-project list\n"
     "       zervo-project add LABEL --port N --hand right|left [--device PATH]\n"
     "       zervo-project remove ID\n"
-    "       zervo-project --help\n";
+    "       zervo-project --help | --version\n";
 
 const char kDetails[] =
     "Manages the gloves of the project file zervo.ini in ${XDG_CONFIG_HOME:-$HOME/.config}/zervo.\n"
@@ -134,6 +134,10 @@ bool ParseArguments(const std::vector<std::string>& args, Request& request, std:
       request.kind = Request::kHelp;
       return true;
     }
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    request.kind = Request::kVersion;
+    return true;
   }
   const std::string& command = args[0];
   if (command == "help") {

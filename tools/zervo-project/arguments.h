@@ -6,7 +6,7 @@
 #include <vector>
 
 struct Request {
-  enum Kind { kHelp, kList, kAdd, kRemove };
+  enum Kind { kHelp, kVersion, kList, kAdd, kRemove };
   Kind kind = kHelp;
   std::string label;      // add: bytes exactly as given
   std::int32_t port = 0;  // add: COMn

@@ -10,6 +10,7 @@
 #include "tools/zervo-project/arguments.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/stderr_messages.h"
+#include "trevani_version.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   }
   if (request.kind == Request::kHelp) {
     std::printf("%s\n%s", kSynopsis, kDetails);
+    return 0;
+  }
+  if (request.kind == Request::kVersion) {
+    std::printf("zervo-project %s\n", TREVANI_VERSION);
     return 0;
   }
 
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     case Request::kRemove:
       return RemoveGlove(project, request.id);
     case Request::kHelp:
+    case Request::kVersion:
       break;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "tools/sim/timeline.h"
 #include "tools/zervo-sim/keyboard.h"
 #include "tools/zervo-sim/options.h"
+#include "trevani_version.h"
 
 namespace {
 
@@ -206,6 +207,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(zervo_sim::kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("zervo-sim %s\n", TREVANI_VERSION);
     return 0;
   }
   return Run(options);

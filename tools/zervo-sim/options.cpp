@@ -28,6 +28,7 @@ Options:
   --interactive     drive the glove from the keyboard (see below)
   --verbose         print the commands received and the number of packets sent
   --help            show this text
+  --version         show the version
 
 Values given more than once: the later one counts; --tilt and --bend change only their own part
 of what --raw set before them.
@@ -113,6 +114,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     if (arg == "--help" || arg == "-h") {
       if (!flag()) return false;
       options.help = true;
+    } else if (arg == "--version") {
+      if (!flag()) return false;
+      options.version = true;
     } else if (arg == "--verbose" || arg == "-v") {
       if (!flag()) return false;
       options.verbose = true;

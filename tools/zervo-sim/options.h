@@ -16,6 +16,7 @@ struct Options {
   bool interactive = false;
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
 extern const char kUsage[];
