@@ -96,12 +96,17 @@ void DataGloves::RemoveAt(std::size_t uiIndex) {
 
 std::string Project::FileName() { return platform::ConfigPath("zervo.ini"); }
 
-void Project::Load() {
+Project::FileState Project::Load() {
+  FileState state;
   std::vector<std::uint8_t> bytes;
-  if (!platform::ReadFileBytes(FileName(), bytes)) return;
+  state.read = platform::ReadFileBytes(FileName(), bytes, &state.error);
+  if (state.read == platform::ReadResult::kMissing) return state;
+  // Not opened at all: nothing was read, so nothing changes.
+  if (state.read == platform::ReadResult::kFailed && bytes.empty()) return state;
   Clear();
   Parse(bytes, gloves);
   platform::Trace("project: %zu gloves loaded", gloves.size());
+  return state;
 }
 
 bool Project::Save() {

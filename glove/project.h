@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "glove/data_glove.h"
+#include "platform/file.h"
 
 namespace platform {
 class Messages;
@@ -41,9 +42,18 @@ class Project {
   // The project file: "zervo.ini" in the config folder.
   static std::string FileName();
 
-  // Replaces the gloves with those of the project file; a missing file changes nothing. A short
-  // or damaged file keeps the entries before the damage.
-  void Load();
+  // How Load found the project file.
+  struct FileState {
+    platform::ReadResult read = platform::ReadResult::kMissing;
+    std::string error;  // the file and the system's reason, when it was not read whole
+  };
+
+  // Replaces the gloves with those of the project file; a missing file, or one that cannot be
+  // opened, changes nothing. A short or damaged file, or one whose reading failed part way,
+  // keeps the entries before the damage. The window needs no answer; a tool that saves must
+  // not save over a file that was there but not read whole, since that drops the gloves it
+  // could not read.
+  FileState Load();
   // Writes all gloves to the project file, replacing it whole or not at all. False, after the
   // message, when it could not be written.
   bool Save();

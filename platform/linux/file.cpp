@@ -53,6 +53,24 @@ int MakeFolders(const std::string& folder) {
   return 0;
 }
 
+// The file that `path` stands for: its symbolic links followed (a relative target is read from
+// the link's own folder), so that the file they point at is replaced and the links stay. A link
+// that points nowhere names the file to create. Returns 0 or the errno (ELOOP for a cycle).
+int FollowLinks(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t size = readlink(resolved.c_str(), &target[0], target.size());
+    if (size < 0) return errno;
+    if (static_cast<std::size_t>(size) >= target.size()) return ENAMETOOLONG;
+    target.resize(static_cast<std::size_t>(size));
+    resolved = target[0] == '/' ? target : FolderOf(resolved) + "/" + target;
+  }
+  return ELOOP;
+}
+
 // Opens a new file next to `path` that no one else has: O_EXCL on a name of this process.
 int OpenTemporary(const std::string& path, mode_t mode, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
@@ -120,25 +138,34 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                         std::string* error) {
   bytes.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    Trace("%s", Describe("cannot open", path, errno).c_str());
-    return false;
+    const int code = errno;
+    // ENOTDIR: a file stands where a folder of the path should be, so this file is not there.
+    if (code == ENOENT || code == ENOTDIR) {
+      Trace("%s", Describe("no file", path, code).c_str());
+      return ReadResult::kMissing;
+    }
+    SetError(error, "cannot open", path, code);
+    return ReadResult::kFailed;
   }
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    Trace("%s", Describe("cannot open", path, EISDIR).c_str());
+    SetError(error, "cannot read", path, EISDIR);
     close(fd);
-    return false;
+    return ReadResult::kFailed;
   }
+  ReadResult result = ReadResult::kWhole;
   std::uint8_t chunk[65536];
   for (;;) {
     const ssize_t got = read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      Trace("%s", Describe("cannot read", path, errno).c_str());
+      SetError(error, "cannot read", path, errno);
+      result = ReadResult::kFailed;
       break;
     }
     if (got == 0) break;
@@ -146,13 +173,19 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
   }
   close(fd);
   Trace("read %zu bytes from %s", bytes.size(), path.c_str());
-  return true;
+  return result;
 }
 
-bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+bool ReplaceFileBytes(const std::string& named, const std::vector<std::uint8_t>& bytes,
                       std::string* error) {
+  std::string path;
+  int code = FollowLinks(named, path);
+  if (code != 0) {
+    SetError(error, "cannot follow the link", named, code);
+    return false;
+  }
   const std::string folder = FolderOf(path);
-  int code = MakeFolders(folder);
+  code = MakeFolders(folder);
   if (code != 0) {
     SetError(error, "cannot create the folder", folder, code);
     return false;

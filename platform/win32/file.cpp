@@ -82,20 +82,30 @@ DWORD WriteAll(HANDLE handle, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                         std::string* error) {
   bytes.clear();
-  // Read access, no sharing, the existing file only. A folder does not open this way.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Read access, the existing file only, sharing everything: a program that holds the file open
+  // (an editor, a backup) does not make it unreadable. A folder does not open this way.
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    Trace("%s", Win32ErrorText(("cannot open " + path).c_str(), GetLastError()).c_str());
-    return false;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      Trace("%s", Win32ErrorText(("no file " + path).c_str(), code).c_str());
+      return ReadResult::kMissing;
+    }
+    SetError(error, "cannot open", path, code);
+    return ReadResult::kFailed;
   }
+  ReadResult result = ReadResult::kWhole;
   std::uint8_t chunk[65536];
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(handle, chunk, sizeof chunk, &got, nullptr)) {
-      Trace("%s", Win32ErrorText(("cannot read " + path).c_str(), GetLastError()).c_str());
+      SetError(error, "cannot read", path, GetLastError());
+      result = ReadResult::kFailed;
       break;
     }
     if (got == 0) break;
@@ -103,7 +113,7 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
   }
   CloseHandle(handle);
   Trace("read %lu bytes from %s", static_cast<unsigned long>(bytes.size()), path.c_str());
-  return true;
+  return result;
 }
 
 bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,

@@ -219,11 +219,80 @@ TEST_F(ProjectFile, saveThatCannotCreateTheFile_showsExactlyTheMessageAndReturns
   EXPECT_EQ(ReadAll(temp.File("config/zervo")), (Bytes{'k', 'e', 'e', 'p'}));
 }
 
-TEST(PlatformFile, readMissingFile_false) {
+// "Missing" and "there but not read" are told apart: only the first may be saved over freely.
+TEST(PlatformFile, read_tellsMissingFromUnreadable) {
   testing_support::TempDir temp;
-  Bytes bytes = {1, 2};
-  EXPECT_FALSE(platform::ReadFileBytes(temp.File("none"), bytes));
-  EXPECT_FALSE(platform::ReadFileBytes(temp.path(), bytes));  // a folder is no file
+  WriteAll(temp.File("plain"), Bytes{7, 8});
+  struct Case {
+    std::string path;
+    platform::ReadResult result;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {temp.File("none"), platform::ReadResult::kMissing, {}},
+      {temp.File("plain/below"), platform::ReadResult::kMissing, {}},  // a file for a folder
+      {temp.path(), platform::ReadResult::kFailed, {}},                // a folder is no file
+      {temp.File("plain"), platform::ReadResult::kWhole, {7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Bytes bytes = {1, 2};
+    std::string error;
+    EXPECT_EQ(platform::ReadFileBytes(c.path, bytes, &error), c.result);
+    EXPECT_EQ(bytes, c.bytes);
+    if (c.result == platform::ReadResult::kFailed) {
+      EXPECT_NE(error.find(c.path), std::string::npos) << error;
+      EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+}
+
+TEST_F(ProjectFile, fileThatCannotBeRead_keepsGlovesSaysNothingAndTellsTheCaller) {
+  std::filesystem::create_directories(Project::FileName());  // a folder in its place
+  project.AddGlove("kept", 1, 0);
+  const Project::FileState state = project.Load();
+  EXPECT_EQ(state.read, platform::ReadResult::kFailed);
+  EXPECT_NE(state.error.find(Project::FileName()), std::string::npos) << state.error;
+  ASSERT_EQ(project.gloves.size(), 1u);
+  EXPECT_EQ(project.gloves[0].label, "kept");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A project file kept elsewhere (by a dotfile manager) and linked into the config folder: a
+// save changes the file the link points at, in its own folder, and the link stays.
+TEST_F(ProjectFile, saveThroughSymbolicLink_replacesItsTargetAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::string target;  // what the link holds
+    std::string file;    // the file it stands for
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"relative", "../../dotfiles/zervo.ini", temp.File("dotfiles/zervo.ini"), true},
+      {"absolute, to no file yet", temp.File("elsewhere/new.ini"), temp.File("elsewhere/new.ini"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Project::FileName());
+    fs::create_directories(home.configFolder());
+    fs::create_directories(fs::path(c.file).parent_path());
+    if (c.targetExists) WriteAll(c.file, File(0, {}));
+    fs::create_symlink(c.target, Project::FileName());
+
+    project.Clear();
+    project.AddGlove(c.name, 2, 1);
+    ASSERT_TRUE(project.Save());
+    EXPECT_TRUE(fs::is_symlink(Project::FileName()));
+    EXPECT_EQ(fs::read_symlink(Project::FileName()).string(), c.target);
+    EXPECT_EQ(ReadAll(c.file), Project::Serialize(project.gloves));
+    EXPECT_EQ(FolderEntries(home.configFolder()), std::vector<std::string>{"zervo.ini"});
+    EXPECT_EQ(FolderEntries(fs::path(c.file).parent_path().string()),
+              std::vector<std::string>{fs::path(c.file).filename().string()});
+  }
 }
 
 TEST(PlatformFile, replaceThenRead_sameBytes) {
@@ -233,10 +302,10 @@ TEST(PlatformFile, replaceThenRead_sameBytes) {
   std::string error;
   ASSERT_TRUE(platform::ReplaceFileBytes(temp.File("f"), big, &error)) << error;
   Bytes back;
-  ASSERT_TRUE(platform::ReadFileBytes(temp.File("f"), back));
+  ASSERT_EQ(platform::ReadFileBytes(temp.File("f"), back), platform::ReadResult::kWhole);
   EXPECT_EQ(back, big);
   ASSERT_TRUE(platform::ReplaceFileBytes(temp.File("f"), Bytes{}, &error)) << error;
-  ASSERT_TRUE(platform::ReadFileBytes(temp.File("f"), back));
+  ASSERT_EQ(platform::ReadFileBytes(temp.File("f"), back), platform::ReadResult::kWhole);
   EXPECT_TRUE(back.empty());
 }
 

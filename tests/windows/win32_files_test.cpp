@@ -42,15 +42,15 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 
 Bytes Read(const std::string& path) {
   Bytes bytes;
-  EXPECT_TRUE(platform::ReadFileBytes(path, bytes)) << path;
+  EXPECT_EQ(platform::ReadFileBytes(path, bytes), platform::ReadResult::kWhole) << path;
   return bytes;
 }
 
-// A handle on the file that shares nothing, as another program might hold it.
+// A handle on the file, as another program might hold it: by default one that shares nothing.
 class HeldFile {
  public:
-  explicit HeldFile(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  explicit HeldFile(const std::string& path, DWORD access = GENERIC_READ, DWORD share = 0)
+      : handle_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~HeldFile() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
@@ -105,23 +105,37 @@ TEST(WindowsDirectory, saveThenLoad_roundTripsThroughTheWindowsDirectory) {
 
 // ---- whole-file reads ------------------------------------------------------------------------
 
-TEST(FileRead, missingFileOrFolder_fails) {
+TEST(FileRead, missingFileOrFolder_toldApart) {
   testing_support::TempDir temp;
   Bytes bytes{1, 2, 3};
-  EXPECT_FALSE(platform::ReadFileBytes(temp.File("absent"), bytes));
+  EXPECT_EQ(platform::ReadFileBytes(temp.File("absent"), bytes), platform::ReadResult::kMissing);
   EXPECT_TRUE(bytes.empty());
-  EXPECT_FALSE(platform::ReadFileBytes(temp.path(), bytes)) << "a folder is no file";
+  EXPECT_EQ(platform::ReadFileBytes(temp.File("absent\\below"), bytes),
+            platform::ReadResult::kMissing);
+  std::string error;
+  EXPECT_EQ(platform::ReadFileBytes(temp.path(), bytes, &error), platform::ReadResult::kFailed)
+      << "a folder is no file";
+  EXPECT_NE(error.find(temp.path()), std::string::npos) << error;
 }
 
-// The project file is opened without sharing: while another program holds it, it cannot be read.
-TEST(FileRead, fileHeldByAnotherHandle_cannotBeOpened) {
+// The file is read sharing everything: another program that holds it open for reading or
+// writing does not keep it from being read. One that shares nothing does, and that is a file
+// that could not be read, not a missing one.
+TEST(FileRead, fileHeldByAnotherHandle_readUnlessItSharesNothing) {
   testing_support::TempDir temp;
   const std::string path = temp.File("held.ini");
   ASSERT_TRUE(platform::ReplaceFileBytes(path, {1, 2, 3}, nullptr));
+  Bytes bytes;
+  {
+    HeldFile writer(path, GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(writer.held());
+    EXPECT_EQ(platform::ReadFileBytes(path, bytes), platform::ReadResult::kWhole);
+    EXPECT_EQ(bytes, (Bytes{1, 2, 3}));
+  }
   HeldFile holder(path);
   ASSERT_TRUE(holder.held());
-  Bytes bytes;
-  EXPECT_FALSE(platform::ReadFileBytes(path, bytes));
+  EXPECT_EQ(platform::ReadFileBytes(path, bytes), platform::ReadResult::kFailed);
 }
 
 // ---- replacing a file ------------------------------------------------------------------------
