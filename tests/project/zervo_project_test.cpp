@@ -2,9 +2,11 @@
 // read back through the project store.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <grp.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,23 +39,27 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class ZervoProject : public ::testing::Test {
  protected:
-  // Runs the program with `args`, in this test's environment, without a display.
-  ToolRun Tool(const std::vector<std::string>& args) {
+  // Runs the program with `args`, in this test's environment, without a display; with
+  // `asNobody`, as the user nobody (the test runs as root).
+  ToolRun Tool(const std::vector<std::string>& args, bool asNobody = false) {
     std::vector<std::string> all = {ZERVO_PROJECT_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
     const std::string out = temp.File("stdout"), err = temp.File("stderr");
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
     ToolRun run;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(126);
+      if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
+      execve(argv[0], argv.data(), environ);
+      _exit(127);
+    }
+    if (pid < 0) {
       ADD_FAILURE() << "cannot run " << argv[0];
       return run;
     }
@@ -219,6 +225,52 @@ TEST_F(ZervoProject, damagedFile_warnedAbout) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(Contains(run.err, "is damaged")) << run.err;
   EXPECT_TRUE(Contains(run.out, "Glove 1: a")) << run.out;
+}
+
+TEST_F(ZervoProject, deviceLinkThatCannotBeMade_leavesTheProjectAsItWas) {
+  ASSERT_EQ(Tool({"add", "kept", "--port", "2", "--hand", "left"}).status, 0);
+  const std::string before = ReadText(Project::FileName());
+  // A plain file where the ports folder should be: no link can be made in it.
+  std::ofstream(home.configFolder() + "/ports") << "x";
+  const ToolRun run =
+      Tool({"add", "new", "--port", "4", "--hand", "left", "--device", "/dev/null"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "ports")) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadText(Project::FileName()), before);
+}
+
+// A project file that is there but cannot be read is never saved over: the gloves it holds
+// would be lost. As the user nobody, who may write the folder but not read the file.
+TEST_F(ZervoProject, fileThatCannotBeRead_isNotSavedOver) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as user nobody";
+  ASSERT_EQ(Tool({"add", "first", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "second", "--port", "3", "--hand", "right"}).status, 0);
+  const std::string file = Project::FileName();
+  const std::string before = ReadText(file);
+  ASSERT_EQ(before.size(), 4u + 2 * 57 + 5 + 6);
+  for (const std::string& folder : {temp.path(), temp.File("user"), temp.File("user/config")})
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(home.configFolder().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+
+  const std::vector<std::string> saving[] = {
+      {"add", "third", "--port", "4", "--hand", "left"},
+      {"remove", "1"},
+  };
+  for (const auto& args : saving) {
+    SCOPED_TRACE(args[0]);
+    const ToolRun run = Tool(args, true);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, file)) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Permission denied")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadText(file), before);
+  }
+  const ToolRun list = Tool({"list"}, true);
+  EXPECT_EQ(list.status, 1);
+  EXPECT_TRUE(Contains(list.err, "could not be read")) << list.err;
+  EXPECT_FALSE(Contains(list.out, "No gloves")) << list.out;
 }
 
 }  // namespace

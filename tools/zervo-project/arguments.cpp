@@ -100,6 +100,12 @@ bool ParseAdd(const std::vector<std::string>& args, Request& request, std::strin
     }
     if (!OptionValue(args, i, "--device", value, matched, error)) return false;
     if (matched) {
+#ifdef _WIN32
+      error =
+          "--device is for Linux, where a port is a link to a device; on Windows the glove's "
+          "port is its COM port: give that with --port";
+      return false;
+#endif
       if (value.empty()) {
         error = "--device needs a path";
         return false;

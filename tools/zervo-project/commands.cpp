@@ -5,6 +5,7 @@
 #include <string>
 
 #include "glove/label_text.h"
+#include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/serial_port.h"
 #include "tools/zervo-project/port_link.h"
@@ -13,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PortName(std::int32_t comport) { return "COM" + std::to_string(comport); }
+// How the user names the port: the name of its link, "COM12" also from 10 on.
+std::string PortLabel(std::int32_t comport) { return "COM" + std::to_string(comport); }
 
 const char* Hand(std::int32_t type) { return type != 0 ? "Left" : "Right"; }
 
@@ -28,7 +30,8 @@ std::string Ranges(const DataGlove& glove) {
 
 // The device the port stands for, and where its link points when it is one.
 std::string DeviceOf(std::int32_t comport) {
-  const std::string device = platform::ResolvePortDevice(PortName(comport));
+  // Resolved from the name that a run opens.
+  const std::string device = platform::ResolvePortDevice(SerialLink::PortName(comport));
   if (device.empty()) return "(no device)";
   std::error_code ec;
   const fs::path target = fs::read_symlink(device, ec);
@@ -37,9 +40,10 @@ std::string DeviceOf(std::int32_t comport) {
 
 }  // namespace
 
-void WarnIfDamaged(const Project& project) {
+void WarnIfDamaged(const Project& project, const Project::FileState& state) {
+  if (state.read != platform::ReadResult::kWhole) return;
   std::vector<std::uint8_t> bytes;
-  if (!platform::ReadFileBytes(Project::FileName(), bytes)) return;
+  if (platform::ReadFileBytes(Project::FileName(), bytes) != platform::ReadResult::kWhole) return;
   if (Project::Serialize(project.gloves) == bytes) return;
   std::fprintf(stderr,
                "zervo-project: warning: %s is damaged; only the %zu gloves before the damage "
@@ -47,10 +51,23 @@ void WarnIfDamaged(const Project& project) {
                Project::FileName().c_str(), project.gloves.size());
 }
 
-int ListGloves(const Project& project) {
+bool SafeToSave(const Project::FileState& state) {
+  if (state.read != platform::ReadResult::kFailed) return true;
+  std::fprintf(stderr,
+               "zervo-project: %s\nzervo-project: the project file was not read whole, so it is "
+               "not saved over: the gloves that could not be read would be lost\n",
+               state.error.c_str());
+  return false;
+}
+
+int ListGloves(const Project& project, const Project::FileState& state) {
+  const bool unreadable = state.read == platform::ReadResult::kFailed;
+  if (unreadable)
+    std::fprintf(stderr, "zervo-project: the project file could not be read: %s\n",
+                 state.error.c_str());
   if (project.gloves.empty()) {
-    std::printf("No gloves in %s\n", Project::FileName().c_str());
-    return 0;
+    if (!unreadable) std::printf("No gloves in %s\n", Project::FileName().c_str());
+    return unreadable ? 1 : 0;
   }
   for (std::size_t i = 0; i < project.gloves.size(); ++i) {
     const DataGlove& glove = project.gloves[i];
@@ -58,16 +75,19 @@ int ListGloves(const Project& project) {
     std::printf("Glove %d: %s\n", static_cast<int>(glove.id),
                 LabelText(glove.label).utf8_str().data());
     std::printf("  hand:    %s\n", Hand(glove.type));
-    std::printf("  port:    %s -> %s\n", PortName(glove.comport).c_str(),
+    std::printf("  port:    %s -> %s\n", PortLabel(glove.comport).c_str(),
                 DeviceOf(glove.comport).c_str());
     std::printf("  fingers: %s\n", Ranges(glove).c_str());
   }
-  return 0;
+  return unreadable ? 1 : 0;
 }
 
-int AddGlove(Project& project, const Request& request) {
-  std::string error;
-  if (!request.device.empty() && !PortLinkAllowed(request.port, error)) {
+int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
+  if (!SafeToSave(state)) return 1;
+  // The link first: a link that cannot be made leaves the project as it was.
+  std::string error, previous;
+  const bool linked = !request.device.empty();
+  if (linked && !MakePortLink(request.port, request.device, previous, error)) {
     std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }
@@ -77,23 +97,22 @@ int AddGlove(Project& project, const Request& request) {
   const std::string label =
       typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
   const DataGlove& glove = project.AddGlove(label, request.port, request.type);
-  if (!project.Save()) return 1;
-  std::printf("Added glove %d: %s hand on %s\n", static_cast<int>(glove.id), Hand(glove.type),
-              PortName(glove.comport).c_str());
-  if (request.device.empty()) return 0;
-
-  std::string previous;
-  if (!MakePortLink(request.port, request.device, previous, error)) {
-    std::fprintf(stderr, "zervo-project: the glove was added, but %s\n", error.c_str());
+  if (!project.Save()) {
+    if (linked && !RestorePortLink(request.port, previous, error))
+      std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }
-  const std::string port = PortName(request.port);
+  std::printf("Added glove %d: %s hand on %s\n", static_cast<int>(glove.id), Hand(glove.type),
+              PortLabel(glove.comport).c_str());
+  if (!linked) return 0;
+  const std::string port = PortLabel(request.port);
   if (!previous.empty()) std::printf("%s pointed at %s before\n", port.c_str(), previous.c_str());
   std::printf("%s is now %s\n", port.c_str(), DeviceOf(request.port).c_str());
   return 0;
 }
 
-int RemoveGlove(Project& project, std::int32_t id) {
+int RemoveGlove(Project& project, const Project::FileState& state, std::int32_t id) {
+  if (!SafeToSave(state)) return 1;
   if (!project.RemoveGlove(id)) {
     std::fprintf(stderr, "zervo-project: no glove with id %d\n", static_cast<int>(id));
     return 1;

@@ -7,8 +7,12 @@
 
 // Says on standard error when the project file holds more than the gloves that could be read
 // from it (a damaged or cut file), since saving keeps only those.
-void WarnIfDamaged(const Project& project);
+void WarnIfDamaged(const Project& project, const Project::FileState& state);
 
-int ListGloves(const Project& project);
-int AddGlove(Project& project, const Request& request);
-int RemoveGlove(Project& project, std::int32_t id);
+// False, after saying why on standard error, when the project file is there but was not read
+// whole: saving over it would lose the gloves that could not be read.
+bool SafeToSave(const Project::FileState& state);
+
+int ListGloves(const Project& project, const Project::FileState& state);
+int AddGlove(Project& project, const Project::FileState& state, const Request& request);
+int RemoveGlove(Project& project, const Project::FileState& state, std::int32_t id);

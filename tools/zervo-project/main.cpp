@@ -38,15 +38,15 @@ int main(int argc, char** argv) {
 
   StderrMessages messages;
   Project project(messages);
-  project.Load();
-  WarnIfDamaged(project);
+  const Project::FileState state = project.Load();
+  WarnIfDamaged(project, state);
   switch (request.kind) {
     case Request::kList:
-      return ListGloves(project);
+      return ListGloves(project, state);
     case Request::kAdd:
-      return AddGlove(project, request);
+      return AddGlove(project, state, request);
     case Request::kRemove:
-      return RemoveGlove(project, request.id);
+      return RemoveGlove(project, state, request.id);
     case Request::kHelp:
     case Request::kVersion:
       break;

@@ -19,6 +19,26 @@ bool PortLinkAllowed(std::int32_t comport, std::string& error) {
   return false;
 }
 
+namespace {
+
+// Points `link` at `target` through a new link renamed over it, so that the port always points
+// somewhere valid.
+bool PointLink(const fs::path& link, const fs::path& target, std::string& error) {
+  const fs::path temporary = link.string() + ".new";
+  std::error_code ec;
+  fs::remove(temporary, ec);
+  fs::create_symlink(target, temporary, ec);
+  if (!ec) fs::rename(temporary, link, ec);
+  if (ec) {
+    error = "cannot make the link " + link.string() + ": " + ec.message();
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool MakePortLink(std::int32_t comport, const std::string& device, std::string& previous,
                   std::string& error) {
   previous.clear();
@@ -37,19 +57,16 @@ bool MakePortLink(std::int32_t comport, const std::string& device, std::string& 
     return false;
   }
   if (fs::is_symlink(fs::symlink_status(link, ec))) previous = fs::read_symlink(link, ec).string();
+  return PointLink(link, target, error);
+}
 
-  // A new link next to the old one, renamed over it: the port always points somewhere valid.
-  const fs::path temporary = link.string() + ".new";
-  fs::remove(temporary, ec);
-  fs::create_symlink(target, temporary, ec);
+bool RestorePortLink(std::int32_t comport, const std::string& previous, std::string& error) {
+  const fs::path link = PortLinkPath(comport);
+  if (!previous.empty()) return PointLink(link, previous, error);
+  std::error_code ec;
+  fs::remove(link, ec);
   if (ec) {
-    error = "cannot make the link " + link.string() + ": " + ec.message();
-    return false;
-  }
-  fs::rename(temporary, link, ec);
-  if (ec) {
-    error = "cannot make the link " + link.string() + ": " + ec.message();
-    fs::remove(temporary, ec);
+    error = "cannot remove the link " + link.string() + ": " + ec.message();
     return false;
   }
   return true;

@@ -15,3 +15,6 @@ bool PortLinkAllowed(std::int32_t comport, std::string& error);
 // `previous` receives the old target when a link was repointed. False, with the reason.
 bool MakePortLink(std::int32_t comport, const std::string& device, std::string& previous,
                   std::string& error);
+
+// Undoes MakePortLink: points the link back at `previous`, or removes it when there was none.
+bool RestorePortLink(std::int32_t comport, const std::string& previous, std::string& error);
