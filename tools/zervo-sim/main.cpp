@@ -106,6 +106,9 @@ void ApplyKey(zervo_sim::Key key, sim::RawSample& s) {
 }
 
 int Run(const zervo_sim::Options& options) {
+  // First of all: a signal from here on only asks the loop below to end, so the undoing that
+  // follows it (the link, the terminal) happens whenever the signal comes.
+  InstallSignals();
   sim::Timeline timeline;
   if (!options.timeline.empty()) {
     std::ifstream file(options.timeline);
@@ -161,7 +164,6 @@ int Run(const zervo_sim::Options& options) {
                : ": stopped after " + std::to_string(sent) + " packets in all"));
     });
   }
-  InstallSignals();
   stream.Start();
 
   if (keyboard) {
