@@ -139,6 +139,14 @@ class MainWindow : public testing::Test {
     stream_->Start();
   }
 
+  // Everything the program sent to the glove. The stream is stopped first: its thread reads the
+  // line too, and the test may only read it once that thread is gone.
+  std::string HostBytes() {
+    stream_.reset();
+    sim_->Receive(200);
+    return std::string(sim_->received().begin(), sim_->received().end());
+  }
+
   void Click(wxWindow* window, wxPoint at) {
     wxUIActionSimulator ui;
     ui.MouseMove(window->ClientToScreen(at));
@@ -394,9 +402,7 @@ TEST_F(MainWindow, stop_whileStreaming_returnsAfterTheWorkersStopSequence) {
   EXPECT_EQ(sound_.beeps, 2);
   EXPECT_EQ(frame_->thread, nullptr);
   ExpectIdle();
-  sim_->Receive(200);
-  const std::string sent(sim_->received().begin(), sim_->received().end());
-  EXPECT_EQ(sent, "sssseeee");
+  EXPECT_EQ(HostBytes(), "sssseeee");
 }
 
 TEST_F(MainWindow, portCannotBeOpened_warningBox_staysRunning_untilStop) {
@@ -460,8 +466,7 @@ TEST_F(MainWindow, closeDuringRun_stopsAndWaitsForTheWorker) {
   // The window is gone, and with it the project: the worker had finished its stop sequence.
   EXPECT_EQ(sound_.beeps, 2);
   EXPECT_TRUE(RunUntil([this] { return stops_ == 1; }));
-  sim_->Receive(200);
-  EXPECT_EQ(std::string(sim_->received().begin(), sim_->received().end()), "sssseeee");
+  EXPECT_EQ(HostBytes(), "sssseeee");
 }
 
 TEST_F(MainWindow, closeWhileBoxOpen_waitsForTheBox) {
