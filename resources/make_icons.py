@@ -2,8 +2,13 @@
 """Draws the application icon APP_ICON: a gloved hand pointing up, with the orange bend sensor
 along its index finger, on a blue tile with a yellow tilt arc. Writes the 32 x 32 and the 16 x 16
 picture as XPM files of 16 colours or fewer (the icon is drawn here, not by hand, so that both
-sizes stay alike). Run it from this folder after changing the drawing; its output is committed.
+sizes stay alike), and the larger sizes a desktop asks for (48, 64, 128 and 256 pixels) as PNG
+files, drawn from the same shapes with smooth edges and lines as thick as the size can carry.
+Run it from this folder after changing the drawing; its output is committed.
 """
+
+import struct
+import zlib
 
 PALETTE = [
     (" ", "None"),
@@ -139,6 +144,87 @@ def write_xpm(path, name, rows):
         out.write("};\n")
 
 
+COLOURS = {c: None if v == "None" else tuple(int(v[i:i + 2], 16) for i in (1, 3, 5))
+           for c, v in PALETTE}
+
+
+def shrunk_hand(x, y, w):
+    """The hand with every part drawn w units smaller: what is in the hand but not in this is its
+    outline, and the parts come apart where they only touch (the fingers)."""
+    index = rounded_rect(x, y, 12.0 + w, 2.5 + w, 17.0 - w, 19.0 - w, 2.5)
+    middle = rounded_rect(x, y, 16.5 + w, 12.0 + w, 21.0 - w, 20.0 - w, 2.0)
+    ring = rounded_rect(x, y, 20.0 + w, 13.0 + w, 24.5 - w, 20.0 - w, 2.0)
+    little = rounded_rect(x, y, 23.5 + w, 14.5 + w, 27.0 - w, 21.0 - w, 1.8)
+    palm = rounded_rect(x, y, 10.0 + w, 16.0 + w, 26.0 - w, 27.0 - w, 4.0 - w)
+    thumb = ellipse(x, y, 9.0, 20.0, 3.2 - w, 4.5 - w)
+    cuff = rounded_rect(x, y, 11.5 + w, 25.0 + w, 24.5 - w, 30.5 - w, 1.0)
+    return index or middle or ring or little or palm or thumb or cuff
+
+
+def colour_at(x, y, w):
+    """The colour letter of the point (x, y) of the drawing, with lines w units wide."""
+    if hand(x, y):
+        if not shrunk_hand(x, y, w):
+            return "k"
+        for gap in FINGER_GAPS:
+            if abs(x - (gap + 0.5)) <= w / 2 and y < 19.5:
+                return "k"
+        if sensor(x, y):
+            return "O" if x > 14.6 else "o"
+        if 25.5 <= y or x > 23.0 or (x > 18.0 and y > 22.5):
+            return "G"
+        if x < 12.5 or y < 9.0 or (y < 14.0 and x < 14.0):
+            return "w"
+        return "g"
+    if not tile(x, y):
+        return " "
+    if not rounded_rect(x, y, 0.5 + w, 0.5 + w, 31.5 - w, 31.5 - w, 6 - w):
+        return "."
+    if arc(x, y):
+        return "y"
+    if x + y < 20:
+        return "c"
+    return "b" if x < y else "B"
+
+
+def smooth_picture(size, samples=4):
+    """Rows of (r, g, b, a) at `size` pixels: each pixel the mean of samples x samples points."""
+    unit = size / 32.0  # pixels a unit of the drawing
+    w = max(0.5, 1.2 / unit)  # lines never thinner than a pixel and a bit
+    rows = []
+    for j in range(size):
+        row = []
+        for i in range(size):
+            r = g = b = a = 0
+            for sj in range(samples):
+                for si in range(samples):
+                    x = (i + (si + 0.5) / samples) / unit
+                    y = (j + (sj + 0.5) / samples) / unit
+                    colour = COLOURS[colour_at(x, y, w)]
+                    if colour is not None:
+                        r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
+            n = samples * samples
+            row.append((r // a, g // a, b // a, 255 * a // n) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def write_png(path, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                  chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+LARGE_SIZES = (48, 64, 128, 256)
+
 if __name__ == "__main__":
     write_xpm("app_icon_32.xpm", "APP_ICON_xpm", picture(32))
     write_xpm("app_icon_16.xpm", "APP_ICON_16_xpm", picture(16))
+    for size in LARGE_SIZES:
+        write_png("trevani-%d.png" % size, smooth_picture(size, 4 if size <= 128 else 3))

@@ -3,7 +3,8 @@
 # What building and testing need, as Debian packages.
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
   libx11-xcb-dev libxcb-xtest0-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev)
+TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev
+  mandoc man-db groff-base desktop-file-utils appstream lintian)
 # The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
 # (Debian's python3-xlib) and screenshots.
 DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)

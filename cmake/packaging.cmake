@@ -1,0 +1,44 @@
+# Packages a user installs. On Linux a Debian package made by CPack from what `cmake --install`
+# installs: `cpack -G DEB` in a build folder writes trevani_<version>_amd64.deb. The Windows setup
+# program is made by NSIS from the cross-built programs (resources/trevani.nsi).
+if(WIN32)
+  return()
+endif()
+
+include(GNUInstallDirs)
+set(TREVANI_MAINTAINER "Trevani developers <trevani@example.org>")
+
+# The copyright file and the changelog every Debian package carries, in its documentation folder.
+set(doc_dir ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc_dir}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc_dir}/changelog @ONLY)
+add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+  COMMAND gzip -9 -n -c ${doc_dir}/changelog > ${doc_dir}/changelog.gz
+  DEPENDS ${doc_dir}/changelog)
+add_custom_target(trevani_package_docs ALL DEPENDS ${doc_dir}/changelog.gz)
+install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME trevani)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "'Your company name'")
+set(CPACK_PACKAGE_CONTACT ${TREVANI_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "use a data glove as the desktop's pointer")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TREVANI_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://trevani.github.io/)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The synopsis above is the description's first line; this is the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Trevani turns a Zervo data glove, worn on one hand and connected through a
+serial port, into the pointer of the desktop: tilting the hand moves the
+pointer, bending chosen fingers presses and releases the mouse buttons.
+.
+The package holds the program with its menu entry, zervo-project to register
+gloves, and zervo-sim, a simulated glove for trying it without one.")
+include(CPack)

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: made by CPack from the build folder given, checked by
+# lintian, installed with apt-get, its programs and manual page run from the installed files, then
+# purged, after which none of its files is left.
+#   deb_install_test.sh BUILD_DIR
+# Needs root; exits 77 (skipped) without it, or when a trevani package or program is already on
+# the machine (it is not this test's to replace).
+set -euo pipefail
+build=$1
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
+if dpkg-query -W -f='${Status}' trevani 2>/dev/null | grep -qv '^unknown\|not-installed'; then
+  skip "a trevani package is already installed"
+fi
+[ ! -e /usr/bin/trevani ] || skip "/usr/bin/trevani is already there"
+
+work=$(mktemp -d)
+installed= xvfb_pid=
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
+cleanup() {
+  local status=$?
+  set +e
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$installed" ] && "${apt[@]}" purge trevani >/dev/null 2>&1
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/dist" >"$work/cpack.log" 2>&1 ||
+  fail "cpack: $(tail -n 20 "$work/cpack.log")"
+debs=("$work"/dist/trevani_*_amd64.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no trevani_<version>_amd64.deb: $(ls "$work/dist")"
+deb=${debs[0]}
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+echo "depends: $(dpkg-deb -f "$deb" Depends)"
+[ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "no dependencies worked out from the programs"
+
+lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+grep -v '^running with root' "$work/lintian.txt" || true
+! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
+
+(cd "$work/dist" && "${apt[@]}" install --no-install-recommends "./$(basename "$deb")") \
+  >"$work/install.log" 2>&1 || fail "apt-get install: $(tail -n 20 "$work/install.log")"
+installed=yes
+dpkg -L trevani >"$work/files"
+for path in /usr/bin/trevani /usr/bin/zervo-project /usr/bin/zervo-sim \
+  /usr/share/man/man1/trevani.1.gz /usr/share/man/man1/zervo-project.1.gz \
+  /usr/share/man/man1/zervo-sim.1.gz /usr/share/applications/trevani.desktop \
+  /usr/share/metainfo/io.github.trevani.Trevani.metainfo.xml /usr/share/doc/trevani/copyright; do
+  grep -qx "$path" "$work/files" || fail "the package does not hold $path"
+done
+for size in 16 32 48 64 128 256; do
+  grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/trevani.png" "$work/files" ||
+    fail "no ${size}x${size} icon"
+done
+
+# The installed programs, in a home of their own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+/usr/bin/zervo-project add "Packaged glove" --port 3 --hand left >"$work/add.txt" 2>&1 ||
+  fail "zervo-project add: $(cat "$work/add.txt")"
+/usr/bin/zervo-project list >"$work/list.txt" 2>&1 || fail "zervo-project list: $(cat "$work/list.txt")"
+grep -q "Packaged glove" "$work/list.txt" || fail "zervo-project list: $(cat "$work/list.txt")"
+/usr/bin/zervo-sim --version | grep -q "^zervo-sim [0-9]" || fail "zervo-sim --version"
+
+MANWIDTH=80 man zervo-project >"$work/man.txt" 2>"$work/man.err" || fail "man zervo-project: $(cat "$work/man.err")"
+grep -Eq "zervo-project +- +list, +add" "$work/man.txt" ||
+  fail "man zervo-project: $(head -n 5 "$work/man.txt")"
+[ ! -s "$work/man.err" ] || fail "man zervo-project warns: $(cat "$work/man.err")"
+
+# trevani needs a display even for --help: a virtual X server of its own.
+fifo=$work/displayfd
+mkfifo "$fifo"
+Xvfb -displayfd 3 -noreset -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb_pid=$!
+read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+status=0
+DISPLAY=:$number /usr/bin/trevani --help >"$work/help.txt" 2>&1 || status=$?
+[ "$status" -eq 255 ] || fail "trevani --help ended with $status: $(cat "$work/help.txt")"
+grep -q -- "--example" "$work/help.txt" || fail "trevani --help: $(cat "$work/help.txt")"
+
+"${apt[@]}" purge trevani >"$work/purge.log" 2>&1 || fail "apt-get purge: $(tail -n 20 "$work/purge.log")"
+installed=
+left=()
+while read -r path; do
+  [ -d "$path" ] && continue # folders shared with other packages stay
+  [ -e "$path" ] || [ -L "$path" ] && left+=("$path")
+done <"$work/files"
+[ ${#left[@]} -eq 0 ] || fail "left after purge: ${left[*]}"
+[ ! -e /usr/share/doc/trevani ] || fail "/usr/share/doc/trevani is left after purge"
+if dpkg-query -W -f='${Status}' trevani 2>/dev/null | grep -q 'installed\|config-files'; then
+  fail "dpkg still knows the package: $(dpkg-query -W -f='${Status}' trevani)"
+fi
+echo "ok: installed $(wc -l <"$work/files") paths, ran, purged without a trace"
