@@ -1,6 +1,6 @@
 # Packages a user installs. On Linux a Debian package made by CPack from what `cmake --install`
 # installs: `cpack -G DEB` in a build folder writes trevani_<version>_amd64.deb. The Windows setup
-# program is made by NSIS from the cross-built programs (resources/trevani.nsi).
+# program is made by NSIS from the cross-built programs (packaging/trevani.nsi).
 if(WIN32)
   return()
 endif()

@@ -5,13 +5,16 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libx
   libx11-xcb-dev libxcb-xtest0-dev libasound2-dev libgtest-dev libgmock-dev libbenchmark-dev)
 TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev
   mandoc man-db groff-base desktop-file-utils appstream lintian)
+# Making the packages (scripts/package): the Debian package's checker and build flags.
+PACKAGE_PACKAGES=(lintian dpkg-dev)
 # The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
 # (Debian's python3-xlib) and screenshots.
 DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)
 # The Windows build and its tests: MinGW-w64 (posix threads), Wine to run the result, dpkg-dev
-# to unpack the wxWidgets source package, cmake for GoogleTest.
+# to unpack the wxWidgets source package, cmake for GoogleTest, NSIS for the setup program,
+# python3 to read the programs' version resource.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool x11-utils)
+  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool x11-utils nsis python3)
 
 say() { printf '==> %s\n' "$*" >&2; }
 
