@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/myframe.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ bool TrevaniApp::OnInit() {
   SetVendorName("'Your company name'");
   SetAppName("'Your application name'");
   if (!wxApp::OnInit()) return false;
+  platform::PrepareSystemDesktop();
 
   MyFrame* frame = new MyFrame();
   SetTopWindow(frame);

@@ -7,7 +7,8 @@
 #include "pointer/pointer_rules.h"
 
 SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame)
-    : SamplingThread(glove, project, frame, platform::SystemSound(), &OpenSystemPointer) {}
+    : SamplingThread(glove, project, frame, platform::SystemSound(),
+                     [&frame] { return OpenSystemPointer(&frame); }) {}
 
 SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame,
                                platform::Sound& sound, PointerFactory pointer)

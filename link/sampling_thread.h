@@ -30,8 +30,9 @@ class SamplingThread : public wxThread {
   // connection belongs to the thread that opened it.
   using PointerFactory = std::function<std::unique_ptr<PointerActions>()>;
 
-  // A run on the system's desktop and sound device; the port warnings go to `frame`, whose
-  // Show must be safe to call from the worker's thread.
+  // A run on the system's desktop and sound device; the port warnings, and the one message of a
+  // run whose pointer cannot be moved, go to `frame`, whose Show must be safe to call from the
+  // worker's thread.
   SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame);
   // The same with the desktop and the sound device of the caller's choice.
   SamplingThread(DataGlove& glove, Project& project, platform::Messages& frame,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -42,7 +43,15 @@ class Desktop {
 };
 
 // Opens the system desktop for the calling thread. Never null: when no display can be reached
-// every call of the desktop returned does nothing and GetCursorPos fails.
-std::unique_ptr<Desktop> OpenSystemDesktop();
+// every call of the desktop returned does nothing and GetCursorPos fails. When the pointer cannot
+// be moved, or may not be, `problem` (if given) says so and why, in words for the user; it is
+// empty otherwise.
+std::unique_ptr<Desktop> OpenSystemDesktop(std::string* problem = nullptr);
+
+// Gets the system desktop ready ahead of the first run, from the thread that starts the program:
+// where the pointer goes through a virtual input device, the device is made here, since a
+// desktop takes a while to pick up a new device and drops what it sends before that. Nothing
+// elsewhere. Failures are told by the run that needs the desktop.
+void PrepareSystemDesktop();
 
 }  // namespace platform

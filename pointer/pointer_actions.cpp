@@ -1,6 +1,9 @@
 #include "pointer/pointer_actions.h"
 
+#include <string>
+
 #include "platform/desktop.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -46,7 +49,9 @@ class SystemPointerActions : public DesktopPointerActions {
 
 }  // namespace
 
-std::unique_ptr<PointerActions> OpenSystemPointer() {
-  auto desktop = platform::OpenSystemDesktop();
+std::unique_ptr<PointerActions> OpenSystemPointer(platform::Messages* messages) {
+  std::string problem;
+  auto desktop = platform::OpenSystemDesktop(&problem);
+  if (messages && !problem.empty()) messages->Show(wxString::FromUTF8(problem));
   return std::make_unique<SystemPointerActions>(std::move(desktop));
 }

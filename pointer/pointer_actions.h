@@ -7,7 +7,8 @@
 
 namespace platform {
 class Desktop;
-}
+class Messages;
+}  // namespace platform
 
 class PointerActions {
  public:
@@ -34,5 +35,8 @@ class DesktopPointerActions : public PointerActions {
   platform::Desktop& desktop_;
 };
 
-// The injection operations on a desktop connection of the calling thread's own.
-std::unique_ptr<PointerActions> OpenSystemPointer();
+// The injection operations on a desktop connection of the calling thread's own. When the pointer
+// cannot be moved there (no desktop to drive, or not the one the user's session needs), one
+// message to `messages`, if given, says so and why; the operations then go on doing what they
+// can.
+std::unique_ptr<PointerActions> OpenSystemPointer(platform::Messages* messages = nullptr);

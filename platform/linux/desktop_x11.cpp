@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop_backend.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
 
@@ -126,10 +128,17 @@ class X11Desktop : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> OpenSystemDesktop() {
+std::unique_ptr<Desktop> OpenX11Desktop(std::string* problem) {
+  if (problem) problem->clear();
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
-    Trace("desktop: cannot open display \"%s\"", XDisplayName(nullptr));
+    const std::string name = XDisplayName(nullptr);
+    Trace("desktop: cannot open display \"%s\"", name.c_str());
+    if (problem)
+      *problem = name.empty() ? "The pointer cannot be moved: there is no X display (DISPLAY is "
+                                "not set) and no other way to the desktop."
+                              : "The pointer cannot be moved: the X display \"" + name +
+                                    "\" cannot be opened.";
     return std::make_unique<NoDesktop>();
   }
   int eventBase = 0;
@@ -138,10 +147,15 @@ std::unique_ptr<Desktop> OpenSystemDesktop() {
   int minor = 0;
   // Without XTest the pointer and button calls send nothing; the screen saver still works.
   const bool hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
-  if (!hasXTest)
+  if (!hasXTest) {
     Trace("desktop: display \"%s\" has no XTest extension", DisplayString(display));
-  else
-    Trace("desktop: opened display \"%s\"", DisplayString(display));
+    if (problem)
+      *problem = std::string("The pointer cannot be moved: the X display \"") +
+                 DisplayString(display) +
+                 "\" does not take pointer events from programs (it has no XTest extension).";
+  } else {
+    Trace("desktop: this run uses XTest on display \"%s\"", DisplayString(display));
+  }
   // The connection underneath keeps its own table of extensions: it is filled here, not on the
   // first move.
   const xcb_query_extension_reply_t* xtest =

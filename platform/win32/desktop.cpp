@@ -57,7 +57,10 @@ class Win32Desktop : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> OpenSystemDesktop() {
+void PrepareSystemDesktop() {}
+
+std::unique_ptr<Desktop> OpenSystemDesktop(std::string* problem) {
+  if (problem) problem->clear();
   // A user32 call ahead of the first pointer move: Wine drops a SetCursorPos that comes before
   // any, and on Windows it costs nothing.
   GetDesktopWindow();

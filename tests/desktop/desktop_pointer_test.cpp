@@ -1,5 +1,6 @@
 // The injection operations over the X11 desktop, against a virtual X server of the test's own
 // (1280 x 1024), read back through the test's own connection.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,14 +12,19 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop_backend.h"
 #include "pointer/pointer_actions.h"
 #include "tests/desktop/x_probe.h"
+#include "tests/project/recording_messages.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
 using testing_support::PointerState;
+using testing_support::RecordingMessages;
 using testing_support::ScreenSaver;
 using testing_support::TestXServer;
 using testing_support::XProbe;
@@ -113,9 +119,43 @@ TEST_F(DesktopPointerTest, MoveCursorBy_leavesScreenSaverAndButtons) {
 
 TEST_F(DesktopPointerTest, SystemPointer_movesOnItsOwnConnection) {
   probe.WarpPointer(200, 300);
-  std::unique_ptr<PointerActions> pointer = OpenSystemPointer();
+  RecordingMessages messages;
+  std::unique_ptr<PointerActions> pointer = OpenSystemPointer(&messages);
   EXPECT_EQ(pointer->MoveCursorBy(-10, 10), 1);
   ExpectPointer(190, 310);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The kernel's virtual mouse chosen where it cannot be made (these machines have no
+// /dev/uinput): the message gives the system's reason and the fix, and the run's pointer goes
+// through the X display when there is one.
+TEST_F(DesktopPointerTest, VirtualMouseCannotBeMade_saysWhyAndHow_thenTakesTheXDisplay) {
+  std::string reason;
+  if (platform::ProbeUinput(reason)) GTEST_SKIP() << "/dev/uinput opens here";
+  probe.WarpPointer(200, 300);
+  std::string problem;
+  std::unique_ptr<platform::Desktop> fallback =
+      platform::OpenDesktop(platform::DesktopBackend::Uinput, &problem);
+  EXPECT_THAT(problem, HasSubstr("The pointer cannot be moved: /dev/uinput cannot be opened (" +
+                                 reason + ")"));
+  EXPECT_THAT(problem, HasSubstr("60-trevani-uinput.rules"));
+  EXPECT_THAT(problem, HasSubstr("zervo-project check"));
+  EXPECT_THAT(problem, HasSubstr("goes through the X server"));
+  DesktopPointerActions fallbackActions(*fallback);
+  fallbackActions.MoveCursorBy(7, -3);
+  fallbackActions.LeftDown();
+  ExpectPointer(207, 297, true);
+  fallbackActions.LeftUp();
+
+  // No X display either: the same reason, no word of the X server, and nothing moves.
+  testing_support::ScopedEnv env;
+  env.Unset("DISPLAY");
+  std::unique_ptr<platform::Desktop> none =
+      platform::OpenDesktop(platform::DesktopBackend::Uinput, &problem);
+  EXPECT_THAT(problem, HasSubstr("/dev/uinput cannot be opened (" + reason + ")"));
+  EXPECT_THAT(problem, Not(HasSubstr("X server")));
+  none->MoveCursorBy(5, 5);
+  ExpectPointer(207, 297);
 }
 
 TEST_F(DesktopPointerTest, OpenSystemDesktop_eachCallOwnsItsConnection) {
@@ -173,6 +213,16 @@ TEST_F(DesktopPointerTest, ServerWithoutXTest_movesNothingAndKeepsTheConnection)
   noXTest->SetScreenSaverActive(false);
   EXPECT_EQ(bareProbe.GetScreenSaver().timeout, 0);
   EXPECT_EQ(bareProbe.Pointer(), (PointerState{30, 40, false, false}));
+
+  // A run there says once that the pointer cannot be moved, and why.
+  RecordingMessages messages;
+  std::unique_ptr<PointerActions> pointer = OpenSystemPointer(&messages);
+  pointer->MoveCursorBy(5, 5);
+  pointer->LeftDown();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], "The pointer cannot be moved: the X display \"" + bare.display() +
+                                   "\" does not take pointer events from programs (it has no "
+                                   "XTest extension).");
 }
 
 // --- Buttons and the screen saver ---
@@ -353,6 +403,22 @@ TEST_P(DesktopWithoutDisplay, everyOperationDoesNothing) {
   // The real server saw none of it.
   ExpectPointer(321, 123);
   ExpectSaverOn();
+}
+
+TEST_P(DesktopWithoutDisplay, aRunSaysOnceThatThePointerCannotBeMoved) {
+  RecordingMessages messages;
+  std::unique_ptr<PointerActions> pointer = OpenSystemPointer(&messages);
+  pointer->MoveCursorBy(5, 5);
+  pointer->LeftDown();
+  pointer->LeftUp();
+  ASSERT_EQ(messages.shown.size(), 1u);
+  if (GetParam() == NoDisplay::Absent)
+    EXPECT_EQ(messages.shown[0], "The pointer cannot be moved: the X display \"" +
+                                     std::string(std::getenv("DISPLAY")) + "\" cannot be opened.");
+  else
+    EXPECT_EQ(messages.shown[0],
+              "The pointer cannot be moved: there is no X display (DISPLAY is not set) and no "
+              "other way to the desktop.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, DesktopWithoutDisplay,

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tests/e2e/session.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
@@ -199,6 +201,35 @@ TEST_F(EmulationRun, portCannotBeOpened_warningBox_thenStopAndClose) {
   session_.x().SendDeleteWindow(session_.Frame());
   EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
   EXPECT_TRUE(glove_->commands().empty());
+}
+
+// The kernel's virtual mouse asked for where it cannot be made (these machines have no
+// /dev/uinput): the run shows one box, and its pointer goes through the X server until Stop.
+class RunWithoutVirtualMouse : public EmulationRun {
+ protected:
+  testing_support::ScopedEnv env_{"TREVANI_DESKTOP", "uinput"};
+};
+
+TEST_F(RunWithoutVirtualMouse, oneBox_thenTheRunGoesOnThroughTheXServer) {
+  if (access("/dev/uinput", F_OK) == 0) GTEST_SKIP() << "/dev/uinput is there";
+  StartRun();
+  const auto boxes = session_.WindowsNamed("^$");
+  ASSERT_EQ(boxes.size(), 1u);
+  session_.PressReturn(boxes[0]);
+  session_.x().Warp(640, 512);
+  const sim::RawSample tilt = Sample(45, 0);
+  const Pointer before = Settle(tilt);
+  Send(tilt, 6);
+  const Pointer expected{before.x - 30, before.y, false, false};
+  EXPECT_EQ(session_.x().Await(expected), expected);
+  EXPECT_TRUE(session_.WindowsNamed("^$", 0).empty());
+
+  StartLevelStream();
+  session_.ClickStop();
+  ASSERT_TRUE(glove_->WaitForCommands(2, 6000));
+  StopLevelStream();
+  session_.x().SendDeleteWindow(session_.Frame());
+  EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ class XvfbEnvironment : public testing::Environment {
   void SetUp() override {
     server = std::make_unique<XvfbServer>();
     setenv("DISPLAY", server->display().c_str(), 1);
+    // These cases drive the X server, also where the user's session is a Wayland one.
+    setenv("TREVANI_DESKTOP", "x11", 1);
   }
   void TearDown() override { server.reset(); }
 };

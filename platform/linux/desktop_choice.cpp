@@ -1,0 +1,82 @@
+// Which way into the desktop a run takes, chosen once from the process's environment.
+#include <gio/gio.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/desktop_backend.h"
+#include "platform/linux/session_screen_saver.h"
+#include "platform/trace.h"
+
+namespace platform {
+
+namespace {
+
+bool Set(const char* value) { return value && *value; }
+
+bool Is(const char* value, const char* expected) {
+  return value && std::strcmp(value, expected) == 0;
+}
+
+}  // namespace
+
+const char* DesktopBackendName(DesktopBackend backend) {
+  return backend == DesktopBackend::X11 ? "x11" : "uinput";
+}
+
+DesktopBackend ChooseDesktopBackend(const EnvLookup& env) {
+  const char* forced = env("TREVANI_DESKTOP");
+  if (Is(forced, "x11")) return DesktopBackend::X11;
+  if (Is(forced, "uinput")) return DesktopBackend::Uinput;
+  if (Set(forced)) Trace("desktop: TREVANI_DESKTOP=%s is neither x11 nor uinput: ignored", forced);
+  if (Is(env("XDG_SESSION_TYPE"), "x11")) return DesktopBackend::X11;
+  if (Set(env("DISPLAY")) && !Set(env("WAYLAND_DISPLAY"))) return DesktopBackend::X11;
+  return DesktopBackend::Uinput;
+}
+
+DesktopBackend SystemDesktopBackend() {
+  static const DesktopBackend backend = [] {
+    const DesktopBackend chosen =
+        ChooseDesktopBackend([](const char* name) { return std::getenv(name); });
+    Trace("desktop: back end %s", DesktopBackendName(chosen));
+    return chosen;
+  }();
+  return backend;
+}
+
+std::unique_ptr<Desktop> OpenSystemDesktop(std::string* problem) {
+  return OpenDesktop(SystemDesktopBackend(), problem);
+}
+
+void PrepareSystemDesktop() {
+  if (SystemDesktopBackend() != DesktopBackend::Uinput) return;
+  // Made now, so that the desktop has picked it up by the time a run sends its first steps. A
+  // failure is told to the user by the run that needs the device.
+  std::string reason;
+  if (!MakeVirtualMouse(reason))
+    Trace("desktop: cannot make the virtual mouse: %s", reason.c_str());
+}
+
+ScreenSaverService ProbeScreenSaverService(std::string& detail) {
+  GDBusConnection* connection = ConnectSessionBus(detail);
+  if (!connection) return ScreenSaverService::NoBus;
+  GError* error = nullptr;
+  // Every D-Bus peer answers Ping; NO_AUTO_START asks the one that is there, as a run does.
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+      "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000,
+      nullptr, &error);
+  ScreenSaverService result = ScreenSaverService::Answers;
+  if (reply) {
+    g_variant_unref(reply);
+    detail.clear();
+  } else {
+    detail = error ? error->message : "no answer";
+    if (error) g_error_free(error);
+    result = ScreenSaverService::NoAnswer;
+  }
+  g_object_unref(connection);
+  return result;
+}
+
+}  // namespace platform

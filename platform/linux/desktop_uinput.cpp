@@ -1,0 +1,203 @@
+// The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left and
+// a right button) that the desktop reads like a real one, whatever draws the screen. The screen
+// saver is held off over the session bus.
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/linux/desktop_backend.h"
+#include "platform/linux/session_screen_saver.h"
+#include "platform/trace.h"
+
+namespace platform {
+
+const char kVirtualMouseName[] = "Trevani glove pointer";
+
+namespace {
+
+constexpr char kUinputPath[] = "/dev/uinput";
+
+std::string SystemReason(int error) {
+  if (error == ENOENT)
+    return std::string(std::strerror(error)) + ": the uinput module is not loaded";
+  return std::strerror(error);
+}
+
+int OpenUinput(std::string& reason) {
+  const int fd = open(kUinputPath, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) reason = SystemReason(errno);
+  return fd;
+}
+
+// Writes one frame of events in one call, so that the kernel takes it whole.
+bool WriteEvents(int fd, const input_event* events, size_t count) {
+  const size_t size = count * sizeof(input_event);
+  for (;;) {
+    const ssize_t written = write(fd, events, size);
+    if (written == static_cast<ssize_t>(size)) return true;
+    if (written < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+input_event Event(unsigned short type, unsigned short code, int value) {
+  input_event event;
+  std::memset(&event, 0, sizeof event);  // time 0: the kernel stamps the event itself
+  event.type = type;
+  event.code = code;
+  event.value = value;
+  return event;
+}
+
+// The process's one virtual mouse. A desktop picks up a new input device only after a while
+// (about a second, longer under emulation) and drops what the device sends before that, so the
+// device is made once, ahead of the first run, and kept until the program ends; the kernel
+// removes it, and releases the buttons it held, when its descriptor closes, also when the
+// program is killed.
+class VirtualMouse {
+ public:
+  ~VirtualMouse() {
+    if (fd_ < 0) return;
+    ioctl(fd_, UI_DEV_DESTROY);
+    close(fd_);
+  }
+
+  // The device's descriptor, made now if there is none yet; -1 and `reason` when it cannot be.
+  int Get(std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) Create(reason);
+    return fd_;
+  }
+
+  std::string SysName() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sysName_;
+  }
+
+ private:
+  void Create(std::string& reason) {
+    const int fd = OpenUinput(reason);
+    if (fd < 0) return;
+    uinput_setup setup;
+    std::memset(&setup, 0, sizeof setup);
+    setup.id.bustype = BUS_VIRTUAL;
+    setup.id.version = 1;
+    std::strncpy(setup.name, kVirtualMouseName, UINPUT_MAX_NAME_SIZE - 1);
+    const bool made =
+        ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
+        ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0 && ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_X) == 0 && ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 &&
+        ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ioctl(fd, UI_DEV_CREATE) == 0;
+    if (!made) {
+      reason = std::string("the device cannot be made: ") + std::strerror(errno);
+      close(fd);
+      return;
+    }
+    char name[64] = {};
+    if (ioctl(fd, UI_GET_SYSNAME(sizeof name - 1), name) >= 0) sysName_ = name;
+    fd_ = fd;
+    Trace("desktop: made the virtual mouse \"%s\" (%s)", kVirtualMouseName, sysName_.c_str());
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;
+  std::string sysName_;
+};
+
+VirtualMouse& TheVirtualMouse() {
+  static VirtualMouse mouse;
+  return mouse;
+}
+
+class UinputDesktop : public Desktop {
+ public:
+  explicit UinputDesktop(int fd) : fd_(fd) {}
+
+  // A relative device has no position to read, and on Wayland nothing else gives one.
+  bool GetCursorPos(int&, int&) override { return false; }
+  // Nor can it put the pointer at a place: nothing is sent.
+  void SetCursorPos(int x, int y) override {
+    Trace("desktop: no pointer to (%d, %d): the virtual mouse moves by steps only", x, y);
+  }
+
+  // The move goes out as it is, without reading the position (which cannot be read here), and
+  // the desktop keeps the pointer on the screen; the operation's result stays what the caller
+  // returns for every move. A zero move sends nothing: the kernel drops zero values, and an
+  // empty frame carries nothing.
+  void MoveCursorBy(int dx, int dy) override {
+    input_event events[3];
+    size_t count = 0;
+    if (dx != 0) events[count++] = Event(EV_REL, REL_X, dx);
+    if (dy != 0) events[count++] = Event(EV_REL, REL_Y, dy);
+    if (count == 0) return;
+    events[count++] = Event(EV_SYN, SYN_REPORT, 0);
+    if (!WriteEvents(fd_, events, count)) Trace("desktop: move lost: %s", std::strerror(errno));
+    Trace("desktop: pointer by (%d, %d)", dx, dy);
+  }
+
+  void SendButton(MouseButton button, bool down) override {
+    const unsigned short code = button == MouseButton::Left ? BTN_LEFT : BTN_RIGHT;
+    const input_event events[] = {Event(EV_KEY, code, down ? 1 : 0), Event(EV_SYN, SYN_REPORT, 0)};
+    if (!WriteEvents(fd_, events, 2)) Trace("desktop: button lost: %s", std::strerror(errno));
+    Trace("desktop: button %s %s", button == MouseButton::Left ? "left" : "right",
+          down ? "down" : "up");
+  }
+
+  void SetScreenSaverActive(bool active) override { saver_.SetActive(active); }
+
+ private:
+  int fd_;  // the process's virtual mouse, which outlives every run
+  SessionScreenSaver saver_;
+};
+
+std::string UinputProblem(const std::string& reason) {
+  return std::string("The pointer cannot be moved: ") + kUinputPath + " cannot be opened (" +
+         reason +
+         "). Install the udev rule 60-trevani-uinput.rules and log in again (see the README), "
+         "or run \"zervo-project check\".";
+}
+
+bool HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+}  // namespace
+
+std::string VirtualMouseSysName() { return TheVirtualMouse().SysName(); }
+
+bool MakeVirtualMouse(std::string& reason) { return TheVirtualMouse().Get(reason) >= 0; }
+
+bool ProbeUinput(std::string& reason) {
+  const int fd = OpenUinput(reason);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+std::unique_ptr<Desktop> OpenDesktop(DesktopBackend backend, std::string* problem) {
+  if (backend == DesktopBackend::X11) return OpenX11Desktop(problem);
+  std::string reason;
+  const int fd = TheVirtualMouse().Get(reason);
+  if (fd >= 0) {
+    Trace("desktop: this run uses the virtual mouse \"%s\" (%s)", kVirtualMouseName,
+          VirtualMouseSysName().c_str());
+    if (problem) problem->clear();
+    return std::make_unique<UinputDesktop>(fd);
+  }
+  Trace("desktop: cannot make the virtual mouse: %s", reason.c_str());
+  std::string text = UinputProblem(reason);
+  std::string x11Problem;
+  std::unique_ptr<Desktop> fallback = OpenX11Desktop(HasDisplay() ? &x11Problem : nullptr);
+  if (HasDisplay() && x11Problem.empty())
+    text += " Until then it goes through the X server, which a Wayland desktop may not pass on.";
+  if (problem) *problem = text;
+  return fallback;
+}
+
+}  // namespace platform
