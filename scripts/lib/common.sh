@@ -8,6 +8,10 @@ TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev dbus-daem
   mandoc man-db groff-base desktop-file-utils appstream lintian)
 # Making the packages (scripts/package): the Debian package's checker and build flags.
 PACKAGE_PACKAGES=(lintian dpkg-dev)
+# The virtual mouse's cases on a real kernel: Debian's kernel booted by qemu (without KVM), a
+# busybox initramfs, and an X server in the guest (dummy video, libinput, udev).
+KERNEL_PACKAGES=(qemu-system-x86 busybox-static kmod udev xserver-xorg-core
+  xserver-xorg-video-dummy xserver-xorg-input-libinput)
 # The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
 # (Debian's python3-xlib) and screenshots.
 DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)
