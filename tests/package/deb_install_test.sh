@@ -44,6 +44,13 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 echo "depends: $(dpkg-deb -f "$deb" Depends)"
 [ -n "$(dpkg-deb -f "$deb" Depends)" ] || fail "no dependencies worked out from the programs"
 
+# The package holds what `cmake --install` installs, under /usr.
+cmake --install "$build" --prefix "$work/root" >/dev/null || fail "cmake --install failed"
+(cd "$work/root" && find . ! -type d | sed 's|^\.|/usr|' | sort) >"$work/installed"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$work/packaged"
+missing=$(comm -23 "$work/installed" "$work/packaged")
+[ -z "$missing" ] || fail "cmake --install installs, the package lacks: $missing"
+
 lintian "$deb" >"$work/lintian.txt" 2>&1 || true
 grep -v '^running with root' "$work/lintian.txt" || true
 ! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
