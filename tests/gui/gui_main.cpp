@@ -45,6 +45,8 @@ class GuiEnvironment : public testing::Environment {
   void SetUp() override {
     server_ = std::make_unique<testing_support::XvfbServer>();
     setenv("DISPLAY", server_->display().c_str(), 1);
+    // The window's runs drive this server, also where the user's session is a Wayland one.
+    setenv("TREVANI_DESKTOP", "x11", 1);
     wxSetAssertHandler(&FailOnAssert);
     wxApp::SetInstance(new TestApp);
     static char name[] = "main_window_test";
