@@ -1,8 +1,12 @@
 #include "link/sampling_thread.h"
 
+#include <wx/utils.h>
+
 #include "glove/data_glove.h"
 #include "glove/project.h"
 #include "platform/sound.h"
+#include "platform/trace.h"
+#include "platform/tuning.h"
 #include "pointer/pointer_actions.h"
 #include "pointer/pointer_rules.h"
 
@@ -20,6 +24,21 @@ SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Mes
       sound_(sound),
       pointer_(std::move(pointer)) {}
 
+bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
+
+bool SamplingThread::AwaitDevice() {
+  constexpr int kRetryMs = 1000;
+  constexpr int kLookMs = 100;  // a Stop is seen within this
+  for (;;) {
+    for (int waited = 0; waited < kRetryMs; waited += kLookMs) {
+      if (!Sampling()) return false;
+      wxMilliSleep(kLookMs);
+    }
+    if (!Sampling()) return false;
+    if (port.ReopenPort(glove)) return true;
+  }
+}
+
 wxThread::ExitCode SamplingThread::Entry() {
   running = false;
   if (!port.OpenPort(glove)) return 0;
@@ -28,16 +47,38 @@ wxThread::ExitCode SamplingThread::Entry() {
   const std::unique_ptr<PointerActions> pointer = pointer_();
   PointerRules rules(*pointer);
   rules.Start();
+  // The pointer requests of packets that came in one piece go out together, once the last of
+  // them has been applied.
+  const bool perBurst = platform::Tuned(platform::Tuning::BurstFlush);
+  pointer->DeferFlush(perBurst);
   port.SendCommand("ssss");
-  while (glove.sampling && !TestDestroy()) {
+  while (Sampling()) {
     port.ReadPacket(glove);
+    if (port.DeviceGone()) {
+      // Nothing may stay pressed while the glove is away (every move of another mouse would be
+      // a drag, and the screen saver would stay off), and the last tilt must not go on moving
+      // the pointer. The port is closed at once, so that the system can give the device its
+      // old name when it comes back.
+      platform::Trace("the glove's device has gone; trying its port again every second");
+      rules.ReleaseHeld();
+      pointer->Flush();
+      port.ClosePort();
+      if (!AwaitDevice()) break;
+      platform::Trace("the glove's device is back");
+      port.SendCommand("ssss");
+      continue;
+    }
     if (project.current) rules.Apply(*project.current);
+    if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }
   // A button still held would stay down on the desktop (every later move a drag) with the
   // screen saver off, and the user has no other mouse to release it with.
   rules.ReleaseHeld();
-  port.SendCommand("eeee");
-  port.ClosePort();
+  pointer->DeferFlush(false);
+  if (port.IsOpen()) {
+    port.SendCommand("eeee");
+    port.ClosePort();
+  }
   sound_.Beep(1500, 50);
   running = false;
   return 0;

@@ -2,6 +2,11 @@
 // packets into the glove and applies the pointer rules after every read attempt until the
 // glove's `sampling` flag is cleared; then stops the stream, closes the port and beeps.
 //
+// When the port's device goes away during the run (a cable pulled, an adapter reset), the worker
+// lets go of the buttons it holds, closes the port and applies no rules while it tries to open
+// the port again, about once a second and without a message; once the device is back it starts
+// the stream again and the run goes on.
+//
 // Threading: the GUI thread constructs the worker, sets `running`, starts it, clears the glove's
 // `sampling` flag to stop it and reads `running`; everything else happens on the worker's own
 // thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
@@ -44,6 +49,12 @@ class SamplingThread : public wxThread {
   ExitCode Entry() override;
 
  private:
+  // The window has not asked the run to end.
+  bool Sampling();
+  // Waits for the gone device to come back, trying its port about once a second; true once
+  // the port is open again, false when the run is to end first.
+  bool AwaitDevice();
+
   DataGlove& glove;
   Project& project;
   platform::Messages& frame;

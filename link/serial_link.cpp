@@ -15,23 +15,41 @@ std::string SerialLink::PortName(int comport) {
   return name;
 }
 
-bool SerialLink::OpenPort(const DataGlove& glove) {
+SerialLink::Opening SerialLink::Open(const DataGlove& glove) {
   const std::string name = PortName(glove.comport);
   if (!port_.Open(name)) {
     platform::Trace("cannot open %s: %s", name.c_str(), port_.LastError().c_str());
-    messages_.Show(wxGetTranslation("Warning: Cannot open selected comport"));
-    return false;
+    return Opening::CannotOpen;
   }
   if (!port_.Configure()) {
     platform::Trace("cannot set %s: %s", name.c_str(), port_.LastError().c_str());
     // Release the port: nothing else would close it before the program ends, and every later
     // run on it would fail to open it.
     port_.Close();
-    messages_.Show(wxGetTranslation("Warning: Cannot set selected comport"));
-    return false;
+    return Opening::CannotSet;
   }
   port_.SetTimeouts(kReadIntervalMs, kReadTotalMs);
-  return true;
+  return Opening::Ready;
+}
+
+bool SerialLink::OpenPort(const DataGlove& glove) {
+  switch (Open(glove)) {
+    case Opening::Ready:
+      return true;
+    case Opening::CannotOpen:
+      messages_.Show(wxGetTranslation("Warning: Cannot open selected comport"));
+      return false;
+    case Opening::CannotSet:
+      messages_.Show(wxGetTranslation("Warning: Cannot set selected comport"));
+      return false;
+  }
+  return false;
+}
+
+bool SerialLink::ReopenPort(const DataGlove& glove) { return Open(glove) == Opening::Ready; }
+
+bool SerialLink::PacketWaiting() const {
+  return port_.Buffered() >= sizeof kPacketHeader + DataGlove::kPayloadSize;
 }
 
 void SerialLink::SendCommand(const char* command) {

@@ -16,7 +16,6 @@ class Messages;
 
 class SerialLink {
  public:
-  static constexpr std::uint8_t kHeader[3] = {0x20, 0x0A, 0x14};
   static constexpr int kReadIntervalMs = 100;
   static constexpr int kReadTotalMs = 4000;
 
@@ -28,16 +27,27 @@ class SerialLink {
 
   // Opens and configures the glove's port; false, after one warning, when it cannot.
   bool OpenPort(const DataGlove& glove);
+  // The same opening and configuring, without a message: for a glove whose device went away
+  // and may be back (its port name is resolved afresh).
+  bool ReopenPort(const DataGlove& glove);
   // Writes one four-byte command ("ssss", "eeee"); a failed write is not noticed.
   void SendCommand(const char* command);
   // One attempt at one packet: the header byte by byte, then the payload; a payload that came
   // whole goes to glove.ProcessPacket. Consumed bytes are not examined again.
   void ReadPacket(DataGlove& glove);
   void ClosePort();
+  bool IsOpen() const { return port_.IsOpen(); }
+  // The port's device went away during a read; it stays so until the port is opened again.
+  bool DeviceGone() const { return port_.Gone(); }
+  // A whole packet's worth of bytes came in and waits to be read.
+  bool PacketWaiting() const;
 
   platform::SerialPort& port() { return port_; }
 
  private:
+  enum class Opening { Ready, CannotOpen, CannotSet };
+  Opening Open(const DataGlove& glove);
+
   platform::Messages& messages_;
   platform::SerialPort port_;
 };

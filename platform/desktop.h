@@ -32,6 +32,12 @@ class Desktop {
   virtual void SendButton(MouseButton button, bool down) = 0;
   // Switches the system screen saver on or off, without touching the user's saved settings.
   virtual void SetScreenSaverActive(bool active) = 0;
+  // With `deferred` on, the calls above may leave their requests queued, in the order made,
+  // until Flush; off (the start), each call sends its own at once. A desktop whose calls
+  // always take effect at once needs neither.
+  virtual void DeferFlush(bool deferred) { (void)deferred; }
+  // Sends whatever the calls queued.
+  virtual void Flush() {}
 
  protected:
   // Position plus offset without a signed overflow: a step held at the int's limit ends at the

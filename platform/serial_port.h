@@ -25,13 +25,23 @@ class SerialPort {
   // and one stop bit written over them. False when either step fails.
   bool Configure();
   // Read time-outs in milliseconds: the longest gap between two received bytes, and the most a
-  // read may take from its start. A write has no time-out.
+  // read may take from its start.
   void SetTimeouts(int intervalMs, int totalMs);
   // Blocks until `count` bytes came or a time-out ended the read; returns the bytes delivered.
-  // A device that has gone away delivers nothing, but only once the total time-out has run.
+  // The read that finds the device gone (Gone()) returns at once with what came before; every
+  // later read of the gone device delivers nothing, once its total time-out has run, so that a
+  // caller that reads in a loop does not spin.
   std::size_t Read(std::uint8_t* buffer, std::size_t count);
-  // Blocking write of all bytes; returns the bytes written.
+  // Writes the bytes; gives up once the line has taken nothing for about half a second (output
+  // held by flow control, a device that does not drain). Returns the bytes written.
   std::size_t Write(const std::uint8_t* data, std::size_t count);
+  // The device went away while the port was open (an unplugged adapter, a line that hung up).
+  // It stays so until the port is opened again.
+  bool Gone() const;
+  // Bytes that came in and that no read has taken yet, as far as the port knows without waiting.
+  std::size_t Buffered() const;
+  // Releases the device; output that has not gone out after a short while is dropped, so that
+  // closing never waits on a line that flow control holds.
   void Close();
   bool IsOpen() const;
   // The system's text for the last failure of Open or Configure, for the log.

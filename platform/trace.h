@@ -2,6 +2,9 @@
 // on standard error what it does (ports opened, bytes read, events injected).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace platform {
 
 bool TraceEnabled();
@@ -13,5 +16,7 @@ bool TraceEnabled();
 #endif
 
 void Trace(const char* format, ...) __attribute__((format(TREVANI_PRINTF_FORMAT, 1, 2)));
+// "<device>: read <got> of <asked> bytes:" and the first 32 of them in hex.
+void TraceRead(const char* device, const std::uint8_t* bytes, std::size_t got, std::size_t asked);
 
 }  // namespace platform

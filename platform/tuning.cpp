@@ -14,6 +14,7 @@ struct Untuned {
   bool serial = false;
   bool desktop = false;
   bool xlib = false;
+  bool burst = false;
 };
 
 Untuned ReadUntuned() {
@@ -27,9 +28,10 @@ Untuned ReadUntuned() {
     if (all || name == "serial") untuned.serial = true;
     if (all || name == "desktop") untuned.desktop = true;
     if (all || name == "xlib") untuned.xlib = true;
+    if (all || name == "burst") untuned.burst = true;
   }
-  Trace("untuned: serial %s, desktop %s, xlib %s", untuned.serial ? "yes" : "no",
-        untuned.desktop ? "yes" : "no", untuned.xlib ? "yes" : "no");
+  Trace("untuned: serial %s, desktop %s, xlib %s, burst %s", untuned.serial ? "yes" : "no",
+        untuned.desktop ? "yes" : "no", untuned.xlib ? "yes" : "no", untuned.burst ? "yes" : "no");
   return untuned;
 }
 
@@ -44,6 +46,8 @@ bool Tuned(Tuning part) {
       return !untuned.desktop;
     case Tuning::DirectMove:
       return !untuned.xlib;
+    case Tuning::BurstFlush:
+      return !untuned.burst;
   }
   return true;
 }

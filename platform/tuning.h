@@ -5,6 +5,8 @@
 //   TREVANI_UNTUNED=desktop        each pointer move reads the position first
 //   TREVANI_UNTUNED=xlib           the relative move goes out through Xlib's flush, which also
 //                                  reads the connection for events
+//   TREVANI_UNTUNED=burst          the pointer requests go out after every packet, not once for
+//                                  all the packets that came in one piece
 // Several names may be given, separated by commas. Both ways keep every rule the caller sees.
 #pragma once
 
@@ -14,6 +16,7 @@ enum class Tuning {
   SerialReadAhead,  // the serial port takes what is waiting in one system call
   RelativeMove,     // a pointer move is one request, without asking for the position
   DirectMove,       // that request goes straight to the connection's socket
+  BurstFlush,       // the requests of packets that came together go out in one write
 };
 
 bool Tuned(Tuning part);

@@ -36,6 +36,9 @@ int DesktopPointerActions::RightUp() {
   return InjectButton(desktop_, platform::MouseButton::Right, false);
 }
 
+void DesktopPointerActions::DeferFlush(bool deferred) { desktop_.DeferFlush(deferred); }
+void DesktopPointerActions::Flush() { desktop_.Flush(); }
+
 namespace {
 
 class SystemPointerActions : public DesktopPointerActions {

@@ -18,6 +18,10 @@ class PointerActions {
   virtual int LeftUp() = 0;
   virtual int RightDown() = 0;
   virtual int RightUp() = 0;
+  // While deferred, the operations' events may wait, in order, until Flush sends them; not
+  // deferred (the start), each goes out at once. Operations that cannot wait ignore both.
+  virtual void DeferFlush(bool deferred) { (void)deferred; }
+  virtual void Flush() {}
 };
 
 // The injection operations on the system desktop: a relative move, and button events that
@@ -30,6 +34,8 @@ class DesktopPointerActions : public PointerActions {
   int LeftUp() override;                      // 0
   int RightDown() override;                   // 0
   int RightUp() override;                     // 0
+  void DeferFlush(bool deferred) override;
+  void Flush() override;
 
  private:
   platform::Desktop& desktop_;

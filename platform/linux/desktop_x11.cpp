@@ -63,7 +63,7 @@ class X11Desktop : public Desktop {
     x = std::clamp(x, 0, std::max(0, DisplayWidth(display_, screen_) - 1));
     y = std::clamp(y, 0, std::max(0, DisplayHeight(display_, screen_) - 1));
     XTestFakeMotionEvent(display_, screen_, x, y, CurrentTime);
-    XFlush(display_);
+    FlushXlib();
     Trace("desktop: pointer to (%d, %d)", x, y);
   }
 
@@ -86,10 +86,13 @@ class X11Desktop : public Desktop {
       // events, twice, on every move.
       xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME,
                           XCB_NONE, static_cast<int16_t>(dx), static_cast<int16_t>(dy), 0);
-      if (xcb_flush(connection_) <= 0) Trace("desktop: the display connection is broken");
+      if (deferred_)
+        xcbQueued_ = true;
+      else
+        FlushXcb();
     } else {
       XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
-      XFlush(display_);
+      FlushXlib();
     }
     Trace("desktop: pointer by (%d, %d)", dx, dy);
   }
@@ -97,7 +100,7 @@ class X11Desktop : public Desktop {
   void SendButton(MouseButton button, bool down) override {
     const unsigned int number = button == MouseButton::Left ? 1 : 3;
     XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
-    XFlush(display_);
+    FlushXlib();
     Trace("desktop: button %u %s", number, down ? "down" : "up");
   }
 
@@ -114,16 +117,42 @@ class X11Desktop : public Desktop {
       XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
       XSetScreenSaver(display_, 0, interval, blanking, exposures);
     }
-    XFlush(display_);
+    FlushXlib();
     Trace("desktop: screen saver %s", active ? "on" : "off");
   }
 
+  void DeferFlush(bool deferred) override {
+    if (!deferred) Flush();
+    deferred_ = deferred;
+  }
+
+  void Flush() override {
+    // Xlib's queue first: a request queued on the connection after it has already taken
+    // Xlib's queue along, so this keeps the order of the calls.
+    if (xlibQueued_) XFlush(display_);
+    if (xcbQueued_) FlushXcb();
+    xlibQueued_ = xcbQueued_ = false;
+  }
+
  private:
+  void FlushXlib() {
+    if (deferred_)
+      xlibQueued_ = true;
+    else
+      XFlush(display_);
+  }
+  void FlushXcb() {
+    if (xcb_flush(connection_) <= 0) Trace("desktop: the display connection is broken");
+  }
+
   Display* display_;
   int screen_;
   xcb_connection_t* connection_;  // the same connection, for requests that need no Xlib state
   const bool direct_;             // only with XTest: an unknown extension closes the connection
   const bool relative_ = Tuned(Tuning::RelativeMove);
+  bool deferred_ = false;
+  bool xlibQueued_ = false;  // requests wait in Xlib's queue (and perhaps the connection's)
+  bool xcbQueued_ = false;   // requests wait in the connection's queue only
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The serial face on Linux: a terminal device opened exclusively and set to a raw binary line,
 // read with poll() under the time-out rules of a Windows COM port, through a small buffer that
-// takes what is waiting in one system call.
+// takes what is waiting in one system call; USB adapters are asked for low latency.
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -75,8 +76,12 @@ struct SerialPort::Impl {
   int fd = -1;
   std::string device;
   std::string error;
-  int intervalMs = 0;  // 0: no limit between bytes
-  int totalMs = 0;     // 0: no limit on the whole read
+  int intervalMs = 0;       // 0: no limit between bytes
+  int totalMs = 0;          // 0: no limit on the whole read
+  bool locked = false;      // the flock is ours: the device is this port's alone
+  bool exclusive = false;   // TIOCEXCL is ours to clear
+  bool lowLatency = false;  // ASYNC_LOW_LATENCY was set by us and is put back at close
+  bool gone = false;        // a hang-up was seen: the device has gone away
   // Bytes already taken from the device that no read has asked for yet, as a COM port's driver
   // keeps them in its own buffer: one system call takes what is waiting, a whole packet or more,
   // and the glove's header and payload reads are served from here.
@@ -97,17 +102,70 @@ struct SerialPort::Impl {
     error = ErrorText(what, code);
     Trace("%s: %s", device.c_str(), error.c_str());
   }
+
+  // Asks the driver to hand received bytes on at once. A USB adapter otherwise holds them for
+  // its latency timer (16 ms on the common ones), a hundred times what a packet takes here.
+  void AskLowLatency() {
+    serial_struct serial;
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) {
+      Trace("%s: no low-latency setting (%s): used as it is", device.c_str(), std::strerror(errno));
+      return;
+    }
+    if (serial.flags & ASYNC_LOW_LATENCY) {
+      Trace("%s: low latency already on", device.c_str());
+      return;
+    }
+    serial.flags |= ASYNC_LOW_LATENCY;
+    if (ioctl(fd, TIOCSSERIAL, &serial) != 0) {
+      Trace("%s: low latency refused (%s): used as it is", device.c_str(), std::strerror(errno));
+      return;
+    }
+    lowLatency = true;
+    Trace("%s: low latency on", device.c_str());
+  }
+
+  void RestoreLatency() {
+    if (!lowLatency) return;
+    lowLatency = false;
+    serial_struct serial;
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    serial.flags &= ~ASYNC_LOW_LATENCY;
+    if (ioctl(fd, TIOCSSERIAL, &serial) == 0) Trace("%s: low latency off again", device.c_str());
+  }
+
+  // Gives up on output that the line has not taken within `limitMs`, so that close() does not
+  // wait for it: a driver waits up to its closing time (30 s) for output that CTS holds back.
+  void DropStuckOutput(int limitMs) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMs);
+    int queued = 0;
+    while (ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Only output that is stuck: on a pseudo-terminal the flush would also take back what was
+    // written and not yet read on the other side.
+    if (queued <= 0) return;
+    Trace("%s: %d bytes of output dropped", device.c_str(), queued);
+    tcflush(fd, TCOFLUSH);
+  }
+
+  // Everything Open took, given back in reverse order; the one way out of an opened port.
+  void Release() {
+    if (fd < 0) return;
+    if (locked && !gone) {
+      DropStuckOutput(500);
+      RestoreLatency();
+    }
+    // The exclusive mode belongs to the terminal, not to our descriptor: while another process
+    // still has it open (a simulator holding its pseudo-terminal) it would outlive us and keep
+    // every later open by a normal user out.
+    if (exclusive) ioctl(fd, TIOCNXCL);
+    if (locked) flock(fd, LOCK_UN);
+    close(fd);
+    Trace("closed %s", device.c_str());
+    fd = -1;
+    locked = exclusive = lowLatency = false;
+    aheadBegin = aheadEnd = 0;  // what the device sent belongs to that opening
+  }
 };
-
-namespace {
-
-// The device has gone away (and stays so): wait out the rest of the read's total time-out, as
-// a silent line would, so that a caller that reads in a loop does not spin at full speed.
-void WaitOut(Clock::time_point deadline, bool limited) {
-  if (limited) std::this_thread::sleep_until(deadline);
-}
-
-}  // namespace
 
 SerialPort::SerialPort() : impl_(new Impl) {}
 
@@ -116,6 +174,7 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(const std::string& portName) {
   Close();
   impl_->error.clear();
+  impl_->gone = false;
   impl_->device = ResolvePortDevice(portName);
   if (impl_->device.empty()) {
     impl_->error = "\"" + portName + "\" is not a serial port name";
@@ -128,32 +187,32 @@ bool SerialPort::Open(const std::string& portName) {
     impl_->Fail("open", errno);
     return false;
   }
+  impl_->fd = fd;  // from here on every failure releases what it took, as Close does
   // No sharing: refused when another program holds the device. This holds for root as well,
   // which TIOCEXCL does not stop.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
-    close(fd);
     impl_->Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
+    impl_->Release();
     return false;
   }
+  impl_->locked = true;
   // Keeps other programs from opening the terminal after us. A device that is no terminal
   // refuses it; that is found out by Configure.
-  if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
-    const int code = errno;
-    flock(fd, LOCK_UN);
-    close(fd);
-    impl_->Fail("TIOCEXCL", code);
+  if (ioctl(fd, TIOCEXCL) == 0) {
+    impl_->exclusive = true;
+  } else if (errno != ENOTTY) {
+    impl_->Fail("TIOCEXCL", errno);
+    impl_->Release();
     return false;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int code = errno;
-    flock(fd, LOCK_UN);
-    close(fd);
-    impl_->Fail("fcntl", code);
+    impl_->Fail("fcntl", errno);
+    impl_->Release();
     return false;
   }
-  impl_->fd = fd;
+  impl_->AskLowLatency();
   Trace("opened %s as %s (fd %d)", portName.c_str(), impl_->device.c_str(), fd);
   return true;
 }
@@ -203,15 +262,7 @@ namespace {
 // What a read delivered, traced.
 std::size_t Delivered(const std::string& device, const std::uint8_t* buffer, std::size_t got,
                       std::size_t count) {
-  if (TraceEnabled()) {
-    std::string hex;
-    for (std::size_t i = 0; i < got && i < 32; ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
-      hex += byte;
-    }
-    Trace("%s: read %zu of %zu bytes:%s", device.c_str(), got, count, hex.c_str());
-  }
+  TraceRead(device.c_str(), buffer, got, count);
   return got;
 }
 
@@ -219,6 +270,12 @@ std::size_t Delivered(const std::string& device, const std::uint8_t* buffer, std
 
 std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (impl_->fd < 0 || count == 0) return 0;
+  if (impl_->gone) {
+    // Nothing will come: take the time-out as a silent line would, so that a caller that reads
+    // in a loop does not spin at full speed.
+    if (impl_->totalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(impl_->totalMs));
+    return Delivered(impl_->device, buffer, 0, count);
+  }
   // Bytes that came before this call are delivered at once, as the device's own queue would
   // deliver them; only a read that needs more waits under the time-outs.
   std::size_t got = impl_->TakeAhead(buffer, count);
@@ -251,7 +308,7 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     if (ready < 0) {
       if (errno == EINTR) continue;
       Trace("%s: poll: %s", impl_->device.c_str(), std::strerror(errno));
-      WaitOut(deadline, limited);
+      impl_->gone = true;
       break;
     }
     if (ready == 0) continue;  // a time-out; the checks at the top decide
@@ -273,31 +330,48 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       // 0 bytes although poll said readable, or EIO: the device is gone.
-      Trace("%s: read: %s", impl_->device.c_str(), n == 0 ? "end of file" : std::strerror(errno));
-      WaitOut(deadline, limited);
+      Trace("%s: read: %s: the device has gone", impl_->device.c_str(),
+            n == 0 ? "end of file" : std::strerror(errno));
+      impl_->gone = true;
       break;
     }
     // POLLHUP, POLLERR or POLLNVAL without data: the device is gone, and stays so.
-    Trace("%s: hang-up (revents 0x%x)", impl_->device.c_str(), entry.revents);
-    WaitOut(deadline, limited);
+    Trace("%s: hang-up (revents 0x%x): the device has gone", impl_->device.c_str(), entry.revents);
+    impl_->gone = true;
     break;
   }
   return Delivered(impl_->device, buffer, got, count);
 }
 
 std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
-  if (impl_->fd < 0) return 0;
+  if (impl_->fd < 0 || impl_->gone) return 0;
+  // Non-blocking for the length of the write, so that output held back by flow control (or a
+  // device that takes nothing) cannot hold the caller for good.
+  const int flags = fcntl(impl_->fd, F_GETFL);
+  if (flags < 0 || fcntl(impl_->fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    Trace("%s: fcntl: %s", impl_->device.c_str(), std::strerror(errno));
+    return 0;
+  }
+  constexpr auto kStall = std::chrono::milliseconds(500);
+  Clock::time_point giveUp = Clock::now() + kStall;
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = write(impl_->fd, data + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+      giveUp = Clock::now() + kStall;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
+      const Clock::time_point now = Clock::now();
+      if (now >= giveUp) {
+        Trace("%s: write: the line took nothing for %lld ms", impl_->device.c_str(),
+              static_cast<long long>(kStall.count()));
+        break;
+      }
       pollfd entry{impl_->fd, POLLOUT, 0};
-      if (poll(&entry, 1, -1) < 0 && errno != EINTR) break;
+      if (poll(&entry, 1, MillisecondsTo(giveUp, now)) < 0 && errno != EINTR) break;
       if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
       continue;
     }
@@ -305,22 +379,16 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
           n == 0 ? "nothing written" : std::strerror(errno));
     break;
   }
+  fcntl(impl_->fd, F_SETFL, flags);
   Trace("%s: wrote %zu of %zu bytes", impl_->device.c_str(), done, count);
   return done;
 }
 
-void SerialPort::Close() {
-  if (impl_->fd < 0) return;
-  // The exclusive mode belongs to the terminal, not to our descriptor: while another process
-  // still has it open (a simulator holding its pseudo-terminal) it would outlive us and keep
-  // every later open by a normal user out.
-  ioctl(impl_->fd, TIOCNXCL);
-  flock(impl_->fd, LOCK_UN);
-  close(impl_->fd);
-  Trace("closed %s", impl_->device.c_str());
-  impl_->fd = -1;
-  impl_->aheadBegin = impl_->aheadEnd = 0;  // what the device sent belongs to that opening
-}
+bool SerialPort::Gone() const { return impl_->gone; }
+
+std::size_t SerialPort::Buffered() const { return impl_->aheadEnd - impl_->aheadBegin; }
+
+void SerialPort::Close() { impl_->Release(); }
 
 bool SerialPort::IsOpen() const { return impl_->fd >= 0; }
 

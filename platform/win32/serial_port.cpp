@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/trace.h"
 #include "platform/win32/win32_error.h"
@@ -140,16 +139,7 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
       WaitOut(start, impl_->totalMs);
     }
   }
-  if (TraceEnabled()) {
-    std::string hex;
-    for (DWORD i = 0; i < got && i < 32; ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", buffer[i]);
-      hex += byte;
-    }
-    Trace("%s: read %lu of %lu bytes:%s", impl_->name.c_str(), static_cast<unsigned long>(got),
-          static_cast<unsigned long>(asked), hex.c_str());
-  }
+  TraceRead(impl_->name.c_str(), buffer, got, asked);
   return got;
 }
 
@@ -169,6 +159,16 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
   Trace("%s: wrote %lu of %lu bytes", impl_->name.c_str(), static_cast<unsigned long>(done),
         static_cast<unsigned long>(count));
   return done;
+}
+
+bool SerialPort::Gone() const { return impl_->gone; }
+
+std::size_t SerialPort::Buffered() const {
+  if (impl_->handle == INVALID_HANDLE_VALUE || impl_->gone) return 0;
+  DWORD errors = 0;
+  COMSTAT status;
+  if (!ClearCommError(impl_->handle, &errors, &status)) return 0;
+  return status.cbInQue;
 }
 
 void SerialPort::Close() {

@@ -361,9 +361,10 @@ TEST_F(PortRead, steadyBytes_stillEndAtTotalTimeoutFromCallStart) {
   EXPECT_LT(seconds, 1.5);
 }
 
-// The glove is unplugged during a read: the read, and every one after it, takes its whole time-
-// out instead of returning at once, and sleeps through it.
-TEST_F(PortRead, vanishedDevice_waitsOutTimeout_withoutSpinning) {
+// The glove is unplugged during a read: that read ends at once and the port says the device has
+// gone; every read after it takes its whole time-out instead of returning at once, and sleeps
+// through it.
+TEST_F(PortRead, vanishedDevice_endsTheReadThenLaterReadsWaitOutTimeout_withoutSpinning) {
   port_.SetTimeouts(100, 700);
   std::thread unplug([this] {
     std::this_thread::sleep_for(150ms);
@@ -371,21 +372,27 @@ TEST_F(PortRead, vanishedDevice_waitsOutTimeout_withoutSpinning) {
   });
   const auto cpuBefore = link_test::ThreadCpuTime();
   const auto start = Clock::now();
+  EXPECT_FALSE(port_.Gone());
   EXPECT_EQ(port_.Read(buffer_, 17), 0u);
   const double first = link_test::SecondsSince(start);
+  EXPECT_TRUE(port_.Gone());
   unplug.join();
   const auto again = Clock::now();
   EXPECT_EQ(port_.Read(buffer_, 1), 0u);
-  const double second = link_test::SecondsSince(again);
+  EXPECT_EQ(port_.Read(buffer_, 1), 0u);
+  const double later = link_test::SecondsSince(again);
   const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
 
-  EXPECT_GE(first, 0.695);
-  EXPECT_GE(second, 0.695);
-  // A loop on a hang-up would burn the whole 1.4 s.
+  EXPECT_GE(first, 0.145);
+  EXPECT_LT(first, 0.5) << "the read that finds the device gone ends with it";
+  EXPECT_GE(later, 1.395);
+  EXPECT_TRUE(port_.Gone());
+  // A loop on a hang-up would burn the whole 1.5 s.
   EXPECT_LT(cpu, 150ms) << cpu.count() << " us of CPU";
+  EXPECT_EQ(port_.Write(buffer_, 4), 0u);
 }
 
-TEST_F(PortRead, bytesBeforeVanishing_areDelivered) {
+TEST_F(PortRead, bytesBeforeVanishing_areDelivered_andReopeningClearsGone) {
   port_.SetTimeouts(100, 700);
   ASSERT_TRUE(glove_.sim().Send({9, 8, 7}));
   // Unplugged as soon as the read has taken the bytes, long before the interval would end it.
@@ -393,13 +400,24 @@ TEST_F(PortRead, bytesBeforeVanishing_areDelivered) {
     glove_.sim().WaitUntilRead(5000);
     glove_.sim().Vanish();
   });
-  const auto start = Clock::now();
   const std::size_t got = port_.Read(buffer_, 17);
-  const double seconds = link_test::SecondsSince(start);
   unplug.join();
   EXPECT_EQ(got, 3u);
   EXPECT_EQ(buffer_[0], 9);
-  EXPECT_GE(seconds, 0.695) << "a failed read waits out its time-out";
+  EXPECT_TRUE(port_.Gone());
+  port_.Close();
+  EXPECT_TRUE(port_.Gone()) << "it says so until the port is opened again";
+
+  // The same port name, now linked to a new device.
+  std::string error;
+  auto back = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_TRUE(back->LinkAs(3, error)) << error;
+  ASSERT_TRUE(port_.Open("COM3"));
+  EXPECT_FALSE(port_.Gone());
+  ASSERT_TRUE(port_.Configure());
+  ASSERT_TRUE(back->Send({1, 2}));
+  EXPECT_EQ(port_.Read(buffer_, 2), 2u);
 }
 
 // ---- writes ----------------------------------------------------------------------------------

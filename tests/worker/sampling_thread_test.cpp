@@ -1,7 +1,9 @@
 #include "link/sampling_thread.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -318,6 +320,102 @@ TEST_F(SamplingRun, silentGlove_stopEndsTheRunWithinOneReadTimeout) {
   // With no data the rules ran about once per read time-out, not in a loop.
   EXPECT_LE(log_.Count("move 0 0"), 3);
   EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+}
+
+// The glove's cable is pulled while the rules hold the left button and tilt the pointer, and put
+// back later as another device that the port's link now points at.
+TEST_F(SamplingRun, deviceGoneAndBack_releasesTheButton_appliesNothing_thenResumesOnTheNewDevice) {
+  LinkPort();
+  Stream(Tilted(45, 0, {60, 0, 0, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  ASSERT_TRUE(WaitForEvent("move -5 0", 3));
+  stream_.reset();
+  sim_->Vanish();
+  ASSERT_TRUE(WaitForEvent("LeftUp", 1, 2s)) << "released as soon as the loss is seen";
+  const std::size_t afterLoss = log_.events().size();
+  std::this_thread::sleep_for(2500ms);  // two attempts on the dead link
+  EXPECT_EQ(log_.events().size(), afterLoss) << "no rules, no moves, no tone while it is gone";
+  EXPECT_TRUE(worker_->running);
+
+  std::string error;
+  auto gone = std::move(sim_);
+  sim_ = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(sim_) << error;
+  LinkPort();
+  Stream(Tilted(-45, 0, {60, 0, 0, 0, 0}));
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForEvent("ssss", 2, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - back, 2s);
+  // The history was kept across the gap: the average turns from the old tilt to the new one.
+  ASSERT_TRUE(WaitForEvent("move 5 0", 3));
+  StopRun();
+  EXPECT_THAT(CommandsAndButtons(),
+              ElementsAre("ssss", "LeftDown", "LeftUp", "ssss", "LeftDown", "LeftUp", "eeee"));
+  EXPECT_EQ(HostBytes(), "sssseeee") << "the new device gets the start and the stop";
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+  EXPECT_TRUE(DeviceIsFree(sim_->devicePath()));
+}
+
+TEST_F(SamplingRun, stopWhileTheDeviceIsGone_endsTheRunWithinASecond) {
+  LinkPort();
+  Stream(Tilted(0, 0, {0, 0, 50, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("RightDown"));
+  stream_.reset();
+  sim_->Vanish();
+  ASSERT_TRUE(WaitForEvent("RightUp", 1, 2s));
+  std::this_thread::sleep_for(1500ms);  // in the middle of the waits between attempts
+  EXPECT_LT(StopRun(), 1000ms);
+  // No stop command: there is no device to take it.
+  std::vector<std::string> events;
+  for (const auto& e : log_.events())
+    if (e.rfind("move ", 0) != 0) events.push_back(e);
+  EXPECT_THAT(events,
+              ElementsAre("ssss", "RightDown", "RightUp", testing::StartsWith("beep 1500 50 ")));
+}
+
+// A pseudo-terminal of the test's own whose glove end reads nothing: the line's output buffer is
+// full before the run starts, as when flow control holds the port's output, while the glove's
+// packets still come in.
+TEST_F(SamplingRun, lineThatTakesNoOutput_stopStillEndsTheRunWithinASecond) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const int filler = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  termios raw;
+  ASSERT_EQ(tcgetattr(filler, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(filler, TCSANOW, &raw), 0);
+  const std::vector<std::uint8_t> block(4096, 0x55);
+  std::size_t filled = 0;
+  for (ssize_t n; (n = write(filler, block.data(), block.size())) > 0;) filled += n;
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_GT(filled, 0u);
+  LinkPortTo(slave);
+
+  std::atomic<bool> stop{false};
+  std::thread glove([&] {
+    const auto packet = sim::PacketBytes(Tilted(45, 0));
+    while (!stop) {
+      if (write(master, packet.data(), packet.size()) < 0) break;
+      std::this_thread::sleep_for(4ms);
+    }
+  });
+  StartRun();
+  const bool moved = WaitForEvent("move -5 0", 3);
+  const auto took = StopRun();
+  stop = true;
+  glove.join();
+  EXPECT_TRUE(moved);
+  EXPECT_LT(took, 1000ms) << "the stop command gives up on the full line";
+  EXPECT_THAT(log_.events(), testing::Contains(testing::StartsWith("beep 1500 50 ")));
+  EXPECT_TRUE(DeviceIsFree(slave));
+  close(filler);
+  close(master);
 }
 
 }  // namespace
