@@ -21,14 +21,13 @@ SerialLink::Opening SerialLink::Open(const DataGlove& glove) {
     platform::Trace("cannot open %s: %s", name.c_str(), port_.LastError().c_str());
     return Opening::CannotOpen;
   }
-  if (!port_.Configure()) {
+  if (!port_.Configure() || !port_.SetTimeouts(kReadIntervalMs, kReadTotalMs)) {
     platform::Trace("cannot set %s: %s", name.c_str(), port_.LastError().c_str());
     // Release the port: nothing else would close it before the program ends, and every later
     // run on it would fail to open it.
     port_.Close();
     return Opening::CannotSet;
   }
-  port_.SetTimeouts(kReadIntervalMs, kReadTotalMs);
   return Opening::Ready;
 }
 

@@ -25,8 +25,8 @@ class SerialPort {
   // and one stop bit written over them. False when either step fails.
   bool Configure();
   // Read time-outs in milliseconds: the longest gap between two received bytes, and the most a
-  // read may take from its start.
-  void SetTimeouts(int intervalMs, int totalMs);
+  // read may take from its start. False when the port refuses them.
+  bool SetTimeouts(int intervalMs, int totalMs);
   // Blocks until `count` bytes came or a time-out ended the read; returns the bytes delivered.
   // The read that finds the device gone (Gone()) returns at once with what came before; every
   // later read of the gone device delivers nothing, once its total time-out has run, so that a

@@ -5,8 +5,10 @@
 // through a client of its own. It prints, for the path as first built and the tuned one (each
 // part alone, too), the program's CPU per packet, the delay from a packet's last byte to its
 // pointer move, the packets whose move never came, what a silent and an unplugged glove cost,
-// and how long Stop takes.
+// and how long Stop takes. A burst mode sends the packets as a USB adapter with its latency timer
+// hands them over, several in one piece, and adds what the X server spends on them.
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -54,7 +56,11 @@ struct Options {
   std::size_t fastPackets = 20000;
   int runs = 3;
   double idleSeconds = 3;
-  std::vector<std::string> configs = {"untuned", "read-ahead", "relative", "xlib-flush", "tuned"};
+  std::size_t burstPackets = 1800;
+  int burst = 9;           // packets in one piece
+  int burstPeriodMs = 16;  // an adapter's default latency timer
+  std::vector<std::string> configs = {"untuned",    "read-ahead", "relative",
+                                      "xlib-flush", "per-packet", "tuned"};
   std::string program = TREVANI_PROGRAM;
 };
 
@@ -64,6 +70,7 @@ std::optional<std::string> UntunedValue(const std::string& config) {
   if (config == "read-ahead") return std::string("desktop");  // only the serial part tuned
   if (config == "relative") return std::string("serial");     // only the desktop part tuned
   if (config == "xlib-flush") return std::string("xlib");     // all but the move sent via Xlib
+  if (config == "per-packet") return std::string("burst");    // all but the flush per burst
   return std::nullopt;
 }
 
@@ -71,7 +78,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: streaming_bench [--packets N] [--fast-packets N] [--runs N]\n"
                "                       [--idle-seconds S] [--configs a,b,...] [--program PATH]\n"
-               "configs: untuned, read-ahead, relative, xlib-flush, tuned\n");
+               "                       [--burst-packets N] [--burst N] [--burst-period-ms MS]\n"
+               "configs: untuned, read-ahead, relative, xlib-flush, per-packet, tuned\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -87,6 +95,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.runs = std::atoi(value);
     } else if (arg == "--idle-seconds") {
       o.idleSeconds = std::atof(value);
+    } else if (arg == "--burst-packets") {
+      o.burstPackets = std::strtoull(value, nullptr, 10);
+    } else if (arg == "--burst") {
+      o.burst = std::max(1, std::atoi(value));
+    } else if (arg == "--burst-period-ms") {
+      o.burstPeriodMs = std::max(1, std::atoi(value));
     } else if (arg == "--program") {
       o.program = value;
     } else if (arg == "--configs") {
@@ -137,11 +151,41 @@ struct StreamResult {
   double delayMax = 0;
   std::size_t unsent = 0;   // packets the line did not take within a second (the program stalled)
   bool endReached = false;  // the pointer ended where the rules put it after the last packet
+  // In burst mode: microseconds from a burst's last byte to the move of its last moving packet,
+  // and the X server's CPU a packet and wake-ups a burst.
+  double burstDelayP50 = 0;
+  double burstDelayP99 = 0;
+  double serverUs = 0;
+  double serverWakeups = 0;
 };
+
+// What the X server has spent: CPU from its /proc/<pid>/stat, and the times it went to sleep
+// and was woken again (its voluntary context switches).
+struct ServerSnapshot {
+  double cpuUs = 0;
+  long long wakeups = 0;
+};
+
+ServerSnapshot ReadServer(pid_t pid) {
+  ServerSnapshot s;
+  std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stoll(field);
+  s.cpuUs = ticks * 1e6 / sysconf(_SC_CLK_TCK);
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups = std::stoll(line.substr(24));
+  return s;
+}
 
 struct ConfigResult {
   std::string config;
-  StreamResult full, fast;
+  StreamResult full, fast, burst;
   double silentUsPerSecond = 0;  // CPU of the whole program with a silent glove
   double unpluggedUsPerSecond = 0;
   double stopStreamingMs = 0;  // Stop click to the worker's end
@@ -153,7 +197,9 @@ struct ConfigResult {
 
 // Pairs each predicted move with the first later motion at the same place, in order.
 void Match(const bench::Course& course, const std::vector<Clock::time_point>& written,
-           const std::vector<bench::Motion>& motions, StreamResult& r) {
+           const std::vector<bench::Motion>& motions, StreamResult& r,
+           std::vector<double>* delayOf = nullptr) {
+  if (delayOf) delayOf->assign(course.packets.size(), -1);
   std::vector<std::size_t> expected;
   for (std::size_t i = 0; i < course.packets.size(); ++i)
     if (course.moves[i]) expected.push_back(i);
@@ -165,6 +211,7 @@ void Match(const bench::Course& course, const std::vector<Clock::time_point>& wr
       const bench::Point& at = course.after[expected[k]];
       if (at.x != m.x || at.y != m.y) continue;
       delays.push_back(Micro(m.seen - written[expected[k]]));
+      if (delayOf) (*delayOf)[expected[k]] = delays.back();
       r.lost += k - next;
       next = k + 1;
       matched = true;
@@ -194,7 +241,10 @@ class Bench {
  private:
   bool StartProgram(const std::string& config, ConfigResult& r);
   bool StartRun(ConfigResult& r);
-  StreamResult Stream(const bench::Course& course, double rate);
+  // `burst` packets in one write every `burstPeriodMs`, or one at a time at `rate` (0: as fast as
+  // the line takes them).
+  StreamResult Stream(const bench::Course& course, double rate, int burst = 1,
+                      int burstPeriodMs = 0);
   double StopLatencyMs();
   double IdleUsPerSecond();
   void SendLevel(int count);
@@ -314,7 +364,7 @@ void Bench::SendLevel(int count) {
   }
 }
 
-StreamResult Bench::Stream(const bench::Course& course, double rate) {
+StreamResult Bench::Stream(const bench::Course& course, double rate, int burst, int burstPeriodMs) {
   StreamResult r;
   r.packets = course.packets.size();
   std::vector<Clock::time_point> written(course.packets.size());
@@ -323,16 +373,25 @@ StreamResult Bench::Stream(const bench::Course& course, double rate) {
   stamper_.Start(course.packets.size());
 
   const bench::CpuSnapshot before = program_->Cpu();
-  const Nanoseconds period(rate > 0 ? static_cast<long long>(1e9 / rate) : 0);
+  const ServerSnapshot serverBefore = ReadServer(server_.pid());
+  const Nanoseconds period(burst > 1  ? static_cast<long long>(burstPeriodMs) * 1000000
+                           : rate > 0 ? static_cast<long long>(1e9 / rate)
+                                      : 0);
   const Clock::time_point first = Clock::now();
   Clock::time_point next = first;
-  for (std::size_t i = 0; i < course.packets.size(); ++i) {
-    if (rate > 0) {
+  std::vector<std::uint8_t> piece;
+  for (std::size_t i = 0; i < course.packets.size(); i += burst) {
+    if (period.count() > 0) {
       std::this_thread::sleep_until(next);
       next += period;
     }
-    if (!glove_->Send(course.packets[i].data(), course.packets[i].size())) ++r.unsent;
-    written[i] = Clock::now();
+    const std::size_t end = std::min(course.packets.size(), i + burst);
+    piece.clear();
+    for (std::size_t k = i; k < end; ++k)
+      piece.insert(piece.end(), course.packets[k].begin(), course.packets[k].end());
+    if (!glove_->Send(piece.data(), piece.size())) r.unsent += end - i;
+    const Clock::time_point sent = Clock::now();
+    for (std::size_t k = i; k < end; ++k) written[k] = sent;
   }
   // The last move shows that the worker has taken every packet in.
   const bench::Point last = course.after.back();
@@ -346,6 +405,7 @@ StreamResult Bench::Stream(const bench::Course& course, double rate) {
   r.endReached = at == last;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const bench::CpuSnapshot after = program_->Cpu();
+  const ServerSnapshot serverAfter = ReadServer(server_.pid());
   const std::vector<bench::Motion> motions = stamper_.Stop();
 
   const double packets = static_cast<double>(course.packets.size());
@@ -354,7 +414,26 @@ StreamResult Bench::Stream(const bench::Course& course, double rate) {
   r.guiUs = after.SpentSince(before, program_->pid()) / 1e3 / packets;
   const Clock::time_point end = motions.empty() ? Clock::now() : motions.back().seen;
   r.rate = packets / std::chrono::duration<double>(end - first).count();
-  Match(course, written, motions, r);
+  std::vector<double> delayOf;
+  Match(course, written, motions, r, &delayOf);
+  r.serverUs = (serverAfter.cpuUs - serverBefore.cpuUs) / packets;
+  if (burst > 1) {
+    std::vector<double> lastOfBurst;
+    for (std::size_t i = 0; i < course.packets.size(); i += burst) {
+      const std::size_t end = std::min(course.packets.size(), i + burst);
+      for (std::size_t k = end; k-- > i;)
+        if (course.moves[k]) {
+          if (delayOf[k] >= 0) lastOfBurst.push_back(delayOf[k]);
+          break;
+        }
+    }
+    r.burstDelayP50 = Median(lastOfBurst);
+    r.burstDelayP99 = Percentile(lastOfBurst, 0.99);
+    const double bursts = (packets + burst - 1) / burst;
+    r.serverWakeups = (serverAfter.wakeups - serverBefore.wakeups) / bursts;
+  } else {
+    r.serverWakeups = (serverAfter.wakeups - serverBefore.wakeups) / packets;
+  }
   if (const char* dump = std::getenv("STREAMING_BENCH_DUMP")) {
     // The first moves expected and seen, for finding out why they differ.
     std::ofstream out(dump, std::ios::app);
@@ -410,6 +489,12 @@ ConfigResult Bench::Run(const std::string& config) {
   const bench::Course fast = bench::ZigZag(model_, 0, options_.fastPackets, kCourseStart,
                                            kScreenWidth, kScreenHeight, kHalfPeriod);
   if (options_.fastPackets > 0) r.fast = Stream(fast, 0);
+  if (options_.burstPackets > 0) {
+    SendLevel(kSettlePackets);
+    const bench::Course bursts = bench::ZigZag(model_, 0, options_.burstPackets, kCourseStart,
+                                               kScreenWidth, kScreenHeight, kHalfPeriod);
+    r.burst = Stream(bursts, 0, options_.burst, options_.burstPeriodMs);
+  }
 
   // Stop while the glove streams a level hand at the line rate.
   std::atomic<bool> streaming{true};
@@ -553,6 +638,25 @@ int main(int argc, char** argv) {
     const std::string run = std::to_string(i / options.configs.size() + 1);
     PrintStream(r.config, "full", run, r.full);
     if (options.fastPackets > 0) PrintStream(r.config, "fast", run, r.fast);
+  }
+  if (options.burstPackets > 0) {
+    std::printf(
+        "\nBursts: %zu packets, %d in one piece every %d ms, as a USB adapter with its latency "
+        "timer\nhands them over. Delay: a burst's last byte to the move of its last packet. X "
+        "server: its\nCPU a packet (/proc/<pid>/stat) and its wake-ups a burst.\n\n",
+        options.burstPackets, options.burst, options.burstPeriodMs);
+    std::printf("%-10s %4s %8s %8s %8s %9s %8s %8s %6s\n", "config", "run", "CPU/pkt", "X CPU",
+                "X wakes", "delay50", "delay99", "pkt/s", "lost");
+    std::printf("%-10s %4s %8s %8s %8s %9s %8s %8s %6s\n", "", "", "us", "us/pkt", "/burst", "us",
+                "us", "", "");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const ConfigResult& r = results[i];
+      if (!r.ok) continue;
+      std::printf("%-10s %4zu %8.2f %8.2f %8.2f %9.0f %8.0f %8.0f %6zu %4s\n", r.config.c_str(),
+                  i / options.configs.size() + 1, r.burst.processUs, r.burst.serverUs,
+                  r.burst.serverWakeups, r.burst.burstDelayP50, r.burst.burstDelayP99, r.burst.rate,
+                  r.burst.lost, r.burst.endReached ? "ok" : "OFF");
+    }
   }
   std::printf("\n%-10s %4s %14s %14s %11s %11s %11s\n", "config", "run", "silent CPU",
               "unplugged CPU", "Stop (data)", "Stop (none)", "Stop (gone)");

@@ -252,9 +252,10 @@ bool SerialPort::Configure() {
   return true;
 }
 
-void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
+bool SerialPort::SetTimeouts(int intervalMs, int totalMs) {
   impl_->intervalMs = std::max(0, intervalMs);
   impl_->totalMs = std::max(0, totalMs);
+  return true;  // kept by the port itself
 }
 
 namespace {

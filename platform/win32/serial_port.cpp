@@ -57,8 +57,8 @@ bool SerialPort::Configure() {
     impl_->error = "port not open";
     return false;
   }
-  // The port's own settings, with the four line values written over them; flow control,
-  // special characters and buffer limits stay as they were.
+  // The port's own settings, with the four line values and a binary line written over them;
+  // hardware flow control and buffer limits stay as they were.
   DCB line;
   ZeroMemory(&line, sizeof line);
   line.DCBlength = sizeof line;
@@ -70,27 +70,40 @@ bool SerialPort::Configure() {
   line.ByteSize = 8;
   line.Parity = NOPARITY;
   line.StopBits = ONESTOPBIT;
+  // A binary line whatever the port's last user left: no software flow control (0x11 and 0x13
+  // would vanish from packets), no null stripping, no error character, no DSR sensitivity, and
+  // no abort on error (after one framing error every later read would fail).
+  line.fBinary = TRUE;
+  line.fOutX = FALSE;
+  line.fInX = FALSE;
+  line.fNull = FALSE;
+  line.fErrorChar = FALSE;
+  line.fDsrSensitivity = FALSE;
+  line.fAbortOnError = FALSE;
   if (!SetCommState(impl_->handle, &line)) {
     impl_->Fail("SetCommState", GetLastError());
     return false;
   }
-  Trace("%s: 115200 8N1", impl_->name.c_str());
+  Trace("%s: 115200 8N1 binary", impl_->name.c_str());
   return true;
 }
 
-void SerialPort::SetTimeouts(int intervalMs, int totalMs) {
+bool SerialPort::SetTimeouts(int intervalMs, int totalMs) {
   impl_->totalMs = static_cast<DWORD>(std::max(0, totalMs));
-  if (impl_->handle == INVALID_HANDLE_VALUE) return;
+  if (impl_->handle == INVALID_HANDLE_VALUE) return false;
   // The interval starts at the first byte received; the total at the start of the call. A
-  // write has no time-out.
+  // write gives up after half a second, so that output held by flow control cannot hold us.
   COMMTIMEOUTS timeouts;
   timeouts.ReadIntervalTimeout = static_cast<DWORD>(std::max(0, intervalMs));
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = impl_->totalMs;
   timeouts.WriteTotalTimeoutMultiplier = 0;
-  timeouts.WriteTotalTimeoutConstant = 0;
-  if (!SetCommTimeouts(impl_->handle, &timeouts))
-    Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("SetCommTimeouts", GetLastError()).c_str());
+  timeouts.WriteTotalTimeoutConstant = 500;
+  if (!SetCommTimeouts(impl_->handle, &timeouts)) {
+    impl_->Fail("SetCommTimeouts", GetLastError());
+    return false;
+  }
+  return true;
 }
 
 namespace {
@@ -118,6 +131,11 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (!ok) {
     Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", GetLastError()).c_str());
     got = 0;
+    // A line error stops the port's reads until it is cleared.
+    DWORD errors = 0;
+    if (ClearCommError(impl_->handle, &errors, nullptr) && errors != 0)
+      Trace("%s: line errors 0x%lx cleared", impl_->name.c_str(),
+            static_cast<unsigned long>(errors));
   }
   if (got == 0) {
     // A read that brought nothing: is the device still there? One that has gone (a removed
@@ -133,8 +151,9 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
             Win32ErrorText("GetCommState", GetLastError()).c_str());
     }
     // Nothing came before the total time-out ran: the time-outs cannot end a read that early,
-    // so the read failed. Wait out the rest, as a silent line would.
-    if (impl_->totalMs > 0 && GetTickCount64() - start < impl_->totalMs) {
+    // so the read failed. Wait out the rest, as a silent line would; the read that found the
+    // device gone ends at once, as its caller now knows.
+    if (!impl_->gone && impl_->totalMs > 0 && GetTickCount64() - start < impl_->totalMs) {
       Trace("%s: read ended early with nothing, waiting out the time-out", impl_->name.c_str());
       WaitOut(start, impl_->totalMs);
     }

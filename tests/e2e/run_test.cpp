@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
 
 #include "tests/e2e/session.h"
+#include "tests/support/scoped_env.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
@@ -230,6 +233,114 @@ TEST_F(RunWithoutVirtualMouse, oneBox_thenTheRunGoesOnThroughTheXServer) {
   StopLevelStream();
   session_.x().SendDeleteWindow(session_.Frame());
   EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
+}
+
+// ---- the glove unplugged during a run ------------------------------------------------------
+
+// CPU time (user and system) that process `pid` has used so far.
+std::chrono::milliseconds ProcessCpuTime(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) stime = std::stoll(field);
+  }
+  return std::chrono::milliseconds((utime + stime) * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+// With the trace on, so that the losses and returns can be read in the program's standard error.
+class UnpluggedRun : public EmulationRun {
+ protected:
+  // Unplugs the glove and waits until the program has let go of the left button.
+  Pointer Unplug() {
+    glove_->Vanish();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+    Pointer p = session_.x().Query();
+    while (p.left && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      p = session_.x().Query();
+    }
+    return p;
+  }
+
+  testing_support::ScopedEnv trace_{"TREVANI_TRACE", "1"};
+};
+
+TEST_F(UnpluggedRun, heldButtonLetGo_pointerStill_thenTheGloveComesBackAsAnotherDevice) {
+  const int defaultTimeout = session_.x().ScreenSaverTimeout();
+  StartRun();
+  session_.x().Warp(640, 512);
+  Settle(Sample(45, 0, {60, 0, 0, 0, 0}));
+  ASSERT_TRUE(session_.x().Query().left);
+  EXPECT_EQ(session_.x().ScreenSaverTimeout(), 0) << "off while the button is held";
+
+  // Pulled out: the button goes up, the screen saver is back, and the pointer stays where it is
+  // (the last packet's tilt would move it on by 5 pixels at every read time-out).
+  const auto unplugged = std::chrono::steady_clock::now();
+  const Pointer still = Unplug();
+  EXPECT_FALSE(still.left);
+  EXPECT_LT(std::chrono::steady_clock::now() - unplugged, std::chrono::milliseconds(4500));
+  EXPECT_EQ(session_.x().ScreenSaverTimeout(), defaultTimeout);
+  const auto cpuBefore = ProcessCpuTime(session_.program().pid());
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const auto cpu = ProcessCpuTime(session_.program().pid()) - cpuBefore;
+  EXPECT_EQ(session_.x().Query(), still);
+  RecordProperty("cpu_ms_in_10_s_gone", std::to_string(cpu.count()));
+  EXPECT_LT(cpu, std::chrono::milliseconds(500)) << "the attempts to reopen cost next to nothing";
+
+  // Plugged back in: a new device, which the port's link now points at.
+  std::string error;
+  auto gone = std::move(glove_);
+  glove_ = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(glove_) << error;
+  ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+  const auto pluggedIn = std::chrono::steady_clock::now();
+  ASSERT_TRUE(glove_->WaitForCommands(1, 4000)) << session_.program().Stderr();
+  EXPECT_LT(std::chrono::steady_clock::now() - pluggedIn, std::chrono::milliseconds(2200));
+  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start));
+
+  const sim::RawSample tilt = Sample(-45, 0);
+  const Pointer before = Settle(tilt);
+  EXPECT_FALSE(before.left);
+  Send(tilt, 6);
+  const Pointer expected{before.x + 6 * 5, before.y, false, false};
+  EXPECT_EQ(session_.x().Await(expected), expected);
+
+  std::filesystem::remove(session_.tone().file());
+  StartLevelStream();
+  session_.ClickStop();
+  ASSERT_TRUE(glove_->WaitForCommands(2, 6000));
+  StopLevelStream();
+  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ExpectStopTone();
+
+  const std::string trace = session_.program().Stderr();
+  EXPECT_NE(trace.find("the glove's device has gone"), std::string::npos);
+  EXPECT_NE(trace.find("the glove's device is back"), std::string::npos);
+  EXPECT_NE(trace.find("no low-latency setting"), std::string::npos)
+      << "a pseudo-terminal has no low-latency flag, and the run works without it";
+  session_.x().SendDeleteWindow(session_.Frame());
+  EXPECT_EQ(session_.program().Wait(10000), 0);
+}
+
+TEST_F(UnpluggedRun, closeWhileTheGloveIsGone_endsTheProgramAtOnce) {
+  StartRun();
+  Settle(Sample(0, 0, {60, 0, 0, 0, 0}));
+  ASSERT_TRUE(session_.x().Query().left);
+  EXPECT_FALSE(Unplug().left);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // between two attempts
+  std::filesystem::remove(session_.tone().file());
+
+  const auto start = std::chrono::steady_clock::now();
+  session_.x().SendDeleteWindow(session_.Frame());
+  EXPECT_EQ(session_.program().Wait(5000), 0) << session_.program().Stderr();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ExpectStopTone();
 }
 
 }  // namespace

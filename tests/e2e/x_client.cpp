@@ -59,6 +59,12 @@ void XClient::Warp(int x, int y) {
   XSync(d, False);
 }
 
+int XClient::ScreenSaverTimeout() {
+  int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+  XGetScreenSaver(connection_->display, &timeout, &interval, &blanking, &exposures);
+  return timeout;
+}
+
 void XClient::SendDeleteWindow(unsigned long window) {
   Display* d = connection_->display;
   XEvent event = {};

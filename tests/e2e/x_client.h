@@ -31,6 +31,8 @@ class XClient {
   // last (the program's injections come over a connection of its own).
   Pointer Await(const Pointer& expected, int timeoutMs = 2000);
   void Warp(int x, int y);
+  // The screen saver's time-out in seconds as the server holds it (0: switched off).
+  int ScreenSaverTimeout();
   // Sends WM_DELETE_WINDOW, as the close box of a window manager does.
   void SendDeleteWindow(unsigned long window);
 

@@ -35,21 +35,30 @@ TEST_F(LinkTimeout, silentGlove_readPacketReturnsAfterFourSecondsWithoutPacket) 
   EXPECT_LT(seconds, 6.0);
 }
 
-// Without the wait, the worker's loop would call ReadPacket as fast as it can and the pointer
-// rules would repeat the last tilt thousands of times a second.
-TEST_F(LinkTimeout, gloveUnpluggedDuringRead_readPacketWaitsOutTimeout_withoutSpinning) {
+// The read in progress ends as soon as the line hangs up, and the link says the device has gone.
+// A loop that goes on reading anyway waits out each read's time-out: without that wait the
+// worker's loop would call ReadPacket as fast as it can and the pointer rules would repeat the
+// last tilt thousands of times a second.
+TEST_F(LinkTimeout, gloveUnpluggedDuringRead_readEndsAtOnce_laterReadsWaitOutTimeout) {
   std::thread unplug([this] {
     std::this_thread::sleep_for(200ms);
     glove_.sim().Vanish();
   });
   const auto cpuBefore = link_test::ThreadCpuTime();
   const auto start = Clock::now();
+  EXPECT_FALSE(link_.DeviceGone());
   link_.ReadPacket(record_);
-  const double seconds = link_test::SecondsSince(start);
-  const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
+  const double first = link_test::SecondsSince(start);
   unplug.join();
-  EXPECT_GE(seconds, 3.995);
-  EXPECT_LT(seconds, 6.0);
+  EXPECT_TRUE(link_.DeviceGone());
+  const auto again = Clock::now();
+  link_.ReadPacket(record_);
+  const double second = link_test::SecondsSince(again);
+  const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
+  EXPECT_GE(first, 0.195);
+  EXPECT_LT(first, 1.0);
+  EXPECT_GE(second, 3.995);
+  EXPECT_LT(second, 6.0);
   EXPECT_LT(cpu, 200ms) << cpu.count() << " us of CPU";
   EXPECT_TRUE(messages_.shown.empty());
 }

@@ -22,6 +22,7 @@ class XvfbServer {
   const std::string& display() const { return display_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
