@@ -28,7 +28,7 @@ bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 
 bool SamplingThread::AwaitDevice() {
   constexpr int kRetryMs = 1000;
-  constexpr int kLookMs = 100;  // a Stop is seen within this
+  constexpr int kLookMs = 250;  // a Stop is seen within this
   for (;;) {
     for (int waited = 0; waited < kRetryMs; waited += kLookMs) {
       if (!Sampling()) return false;

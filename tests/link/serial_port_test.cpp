@@ -2,7 +2,9 @@
 // and their devices, the line settings, exclusive use, failures to open or set, the read
 // time-outs and the commands.
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -23,6 +25,7 @@
 #include "platform/folders.h"
 #include "platform/serial_port.h"
 #include "tests/link/pty_glove.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -305,6 +308,50 @@ TEST(PortHold, exclusiveWhileOpen_releasedByClose) {
   EXPECT_EQ(openAsNobody(), 1) << "expected EBUSY while the port is open";
   port.Close();
   EXPECT_EQ(openAsNobody(), 0);
+}
+
+// ---- low latency -----------------------------------------------------------------------------
+
+// A pseudo-terminal has no low-latency setting: the port is used as it is, with a line in the
+// trace and no failure.
+TEST(PortLatency, pseudoTerminal_refusesLowLatency_portWorksAsItIs) {
+  testing_support::ScopedEnv trace("TREVANI_TRACE", "1");
+  link_test::PtyGlove glove(3);
+  platform::SerialPort port;
+  testing::internal::CaptureStderr();
+  const bool opened = port.Open("COM3");
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(opened) << port.LastError();
+  EXPECT_THAT(said, testing::HasSubstr("no low-latency setting"));
+  ASSERT_TRUE(port.Configure());
+  const std::uint8_t command[] = {'s', 's', 's', 's'};
+  EXPECT_EQ(port.Write(command, 4), 4u);
+  EXPECT_TRUE(glove.sim().WaitForCommands(1, 2000));
+}
+
+// A serial driver that has the setting (the machine's first UART, when it has one and the test
+// may open it): the flag is on while the port is open and as it was after Close.
+TEST(PortLatency, uartWithTheSetting_lowLatencyWhileOpen_restoredByClose) {
+  const char* const device = "/dev/ttyS0";
+  const int probe = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  serial_struct serial{};
+  if (probe < 0 || ioctl(probe, TIOCGSERIAL, &serial) != 0 || serial.type == PORT_UNKNOWN) {
+    if (probe >= 0) close(probe);
+    GTEST_SKIP() << device << " cannot be opened or has no low-latency setting";
+  }
+  const bool before = (serial.flags & ASYNC_LOW_LATENCY) != 0;
+  link_test::TestHome home;
+  home.Link(1, device);
+  {
+    platform::SerialPort port;
+    ASSERT_TRUE(port.Open("COM1")) << port.LastError();
+    ASSERT_EQ(ioctl(probe, TIOCGSERIAL, &serial), 0);
+    EXPECT_TRUE(serial.flags & ASYNC_LOW_LATENCY);
+    port.Close();
+  }
+  ASSERT_EQ(ioctl(probe, TIOCGSERIAL, &serial), 0);
+  EXPECT_EQ((serial.flags & ASYNC_LOW_LATENCY) != 0, before);
+  close(probe);
 }
 
 // ---- read time-outs --------------------------------------------------------------------------
