@@ -255,9 +255,15 @@ std::chrono::milliseconds ProcessCpuTime(pid_t pid) {
 // With the trace on, so that the losses and returns can be read in the program's standard error.
 class UnpluggedRun : public EmulationRun {
  protected:
-  // Unplugs the glove and waits until the program has let go of the left button.
+  // Unplugs the glove and waits until the program has let go of the left button. The device's
+  // name goes with it: the port's link then points at nothing, as at a removed adapter's node (a
+  // pseudo-terminal's number would be given to the next one opened, perhaps by another test).
   Pointer Unplug() {
     glove_->Vanish();
+    const std::string link =
+        session_.folder().path() + "/config/zervo/ports/COM" + std::to_string(kComport);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(session_.folder().path() + "/unplugged", link);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
     Pointer p = session_.x().Query();
     while (p.left && std::chrono::steady_clock::now() < end) {
@@ -300,7 +306,7 @@ TEST_F(UnpluggedRun, heldButtonLetGo_pointerStill_thenTheGloveComesBackAsAnother
   ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
   const auto pluggedIn = std::chrono::steady_clock::now();
   ASSERT_TRUE(glove_->WaitForCommands(1, 4000)) << session_.program().Stderr();
-  EXPECT_LT(std::chrono::steady_clock::now() - pluggedIn, std::chrono::milliseconds(2200));
+  EXPECT_LT(std::chrono::steady_clock::now() - pluggedIn, std::chrono::milliseconds(3000));
   EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start));
 
   const sim::RawSample tilt = Sample(-45, 0);

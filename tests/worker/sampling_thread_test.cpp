@@ -149,7 +149,18 @@ class SamplingRun : public testing::Test {
 
   void LinkPortTo(const std::string& device) {
     std::filesystem::create_directories(home_.configFolder() + "/ports");
-    ASSERT_EQ(symlink(device.c_str(), (home_.configFolder() + "/ports/COM3").c_str()), 0);
+    const std::string link = home_.configFolder() + "/ports/COM3";
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
+  }
+
+  // The glove is unplugged: its device goes, and its name with it (the link then points at
+  // nothing, as at a removed adapter's node; a pseudo-terminal's number would be given to the
+  // next one opened, perhaps by another test).
+  void Unplug() {
+    stream_.reset();
+    sim_->Vanish();
+    LinkPortTo(home_.configFolder() + "/unplugged");
   }
 
   // The glove streams `sample` at `rate` packets a second between "ssss" and "eeee"; each
@@ -330,8 +341,7 @@ TEST_F(SamplingRun, deviceGoneAndBack_releasesTheButton_appliesNothing_thenResum
   StartRun();
   ASSERT_TRUE(WaitForEvent("LeftDown"));
   ASSERT_TRUE(WaitForEvent("move -5 0", 3));
-  stream_.reset();
-  sim_->Vanish();
+  Unplug();
   ASSERT_TRUE(WaitForEvent("LeftUp", 1, 2s)) << "released as soon as the loss is seen";
   const std::size_t afterLoss = log_.events().size();
   std::this_thread::sleep_for(2500ms);  // two attempts on the dead link
@@ -362,8 +372,7 @@ TEST_F(SamplingRun, stopWhileTheDeviceIsGone_endsTheRunWithinASecond) {
   Stream(Tilted(0, 0, {0, 0, 50, 0, 0}));
   StartRun();
   ASSERT_TRUE(WaitForEvent("RightDown"));
-  stream_.reset();
-  sim_->Vanish();
+  Unplug();
   ASSERT_TRUE(WaitForEvent("RightUp", 1, 2s));
   std::this_thread::sleep_for(1500ms);  // in the middle of the waits between attempts
   EXPECT_LT(StopRun(), 1000ms);
