@@ -2,6 +2,22 @@
 # installs: `cpack -G DEB` in a build folder writes trevani_<version>_amd64.deb. The Windows setup
 # program is made by NSIS from the cross-built programs (packaging/trevani.nsi).
 if(WIN32)
+  # trevani-<version>-setup.exe in the build folder, made with every build when makensis is there.
+  find_program(MAKENSIS_EXECUTABLE makensis)
+  if(NOT MAKENSIS_EXECUTABLE)
+    message(STATUS "No makensis: the Windows setup program is not made")
+    return()
+  endif()
+  set(TREVANI_SETUP ${PROJECT_BINARY_DIR}/trevani-${PROJECT_VERSION}-setup.exe)
+  set(script ${PROJECT_SOURCE_DIR}/packaging/trevani.nsi)
+  add_custom_command(OUTPUT ${TREVANI_SETUP}
+    COMMAND ${MAKENSIS_EXECUTABLE} -V2 -DVERSION=${PROJECT_VERSION}
+            -DTREVANI=$<TARGET_FILE:trevani> -DZERVO_PROJECT=$<TARGET_FILE:zervo-project>
+            -DICON=${PROJECT_SOURCE_DIR}/resources/trevani.ico -DOUTFILE=${TREVANI_SETUP}
+            ${script}
+    DEPENDS ${script} trevani zervo-project ${PROJECT_SOURCE_DIR}/resources/trevani.ico
+    COMMENT "Making the setup program trevani-${PROJECT_VERSION}-setup.exe")
+  add_custom_target(setup ALL DEPENDS ${TREVANI_SETUP})
   return()
 endif()
 

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Windows setup program under Wine, as a user's silent install would run it: "/S" puts the
+# programs under Program Files, the Start-menu entry and the uninstall key in place; the installed
+# trevani.exe opens its window; the uninstaller with "/S" takes all of it away again.
+#
+#   setup_test.sh SETUP_EXE VERSION WINE
+# Needs WINEPREFIX and DISPLAY (an X server without a window manager, such as Xvfb).
+set -euo pipefail
+setup=$1 version=$2 wine=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
+[ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
+[ -f "$setup" ] || fail "no setup program $setup"
+# Wine would turn the Start-menu entry into a desktop entry in the user's home: not here.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+
+dir="$WINEPREFIX/drive_c/Program Files/Trevani"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Trevani.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trevani'
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+  local status=$?
+  set +e
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+}
+
+# One value of the uninstall key, as reg.exe prints it ("    Name    REG_SZ    value").
+key_value() {
+  "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+[ ! -e "$dir" ] || fail "$dir is there before the install"
+"$wine" "$setup" /S >"$work/setup.out" 2>&1 || fail "setup /S failed: $(cat "$work/setup.out")"
+for file in trevani.exe zervo-project.exe uninstall.exe; do
+  [ -f "$dir/$file" ] || fail "no $file in Program Files/Trevani: $(ls "$dir" 2>&1)"
+done
+cmp -s "$dir/trevani.exe" "$(dirname "$setup")/app/trevani.exe" ||
+  fail "the installed trevani.exe is not the one built"
+[ -f "$menu" ] || fail "no Start-menu entry Trevani.lnk"
+
+[ "$(key_value DisplayName)" = "Trevani" ] || fail "DisplayName: $(key_value DisplayName)"
+[ "$(key_value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(key_value DisplayVersion)"
+[ "$(key_value Publisher)" = "'Your company name'" ] || fail "Publisher: $(key_value Publisher)"
+[ "$(key_value DisplayIcon)" = 'C:\Program Files\Trevani\trevani.exe,0' ] ||
+  fail "DisplayIcon: $(key_value DisplayIcon)"
+[ "$(key_value UninstallString)" = '"C:\Program Files\Trevani\uninstall.exe"' ] ||
+  fail "UninstallString: $(key_value UninstallString)"
+echo "installed: $(ls "$dir" | tr '\n' ' '), Start-menu entry, uninstall key"
+
+# The installed program opens its window (on a Windows directory without a project file).
+rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
+(cd "$work" && exec "$wine" "$dir/trevani.exe") >"$work/app.out" 2>&1 &
+app_pid=$!
+find_window() { xdotool search --onlyvisible --name '^Zervo 2\.0 - Trevani$' >/dev/null 2>&1; }
+wait_for 60 find_window || fail "the installed trevani.exe opened no window: $(cat "$work/app.out")"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Zervo 2\.0 - Trevani$" >/dev/null 2>&1' ||
+  fail "the window stayed after the program ended"
+
+# The uninstaller copies itself away and returns at once; what it removes goes within seconds.
+"$wine" "$dir/uninstall.exe" /S >"$work/uninstall.out" 2>&1 ||
+  fail "uninstall /S failed: $(cat "$work/uninstall.out")"
+gone() { [ ! -e "$dir" ] && [ ! -e "$menu" ]; }
+wait_for 60 gone || fail "left after uninstall: $(ls -A "$dir" 2>&1) $([ -e "$menu" ] && echo Trevani.lnk)"
+key_gone() { ! "$wine" reg query "$key" >/dev/null 2>&1; }
+wait_for 20 key_gone || fail "the uninstall key is left"
+echo "ok: setup /S installed, the program opened its window, uninstall /S removed files and key"
