@@ -1,6 +1,9 @@
 // The Win32 serial port under Wine, on a pseudo-terminal that Wine reaches as COM<n> through
 // $WINEPREFIX/dosdevices/com<n>: port names, open and set failures, the COMMTIMEOUTS read
-// rules, and a device that vanishes during a read.
+// rules, a binary line whatever the port's last user left, and a device that vanishes during a
+// read and comes back.
+#include <windows.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -231,6 +234,107 @@ TEST_F(PortLine, vanishedDevice_laterReadsWaitOutTimeout_withoutSpinning) {
   EXPECT_LT(first, 2.0);
   // A loop on a line that hung up would burn the whole 2.1 s.
   EXPECT_LT(cpu, 100ms) << cpu.count() << " us of CPU";
+}
+
+// ---- the line's settings --------------------------------------------------------------------
+
+// The port's line as another handle on it reads it back (Wine lets a second handle in).
+DCB LineOf(const char* name) {
+  DCB line;
+  ZeroMemory(&line, sizeof line);
+  line.DCBlength = sizeof line;
+  const HANDLE handle =
+      CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+  if (handle == INVALID_HANDLE_VALUE) return line;
+  EXPECT_TRUE(GetCommState(handle, &line));
+  CloseHandle(handle);
+  return line;
+}
+
+// A port whose last user left software flow control on: Configure makes it a binary line again,
+// so that 0x11 and 0x13 in packets reach the glove record. (Wine keeps the other fields of the
+// DCB only as far as the terminal underneath has them; these are the ones it reports.)
+TEST_F(PortLine, configure_turnsSoftwareFlowControlOff_andTheLineIsBinary) {
+  port_.Close();
+  {
+    const HANDLE handle =
+        CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DCB line;
+    ZeroMemory(&line, sizeof line);
+    line.DCBlength = sizeof line;
+    ASSERT_TRUE(GetCommState(handle, &line));
+    line.fOutX = TRUE;
+    line.fInX = TRUE;
+    ASSERT_TRUE(SetCommState(handle, &line));
+    CloseHandle(handle);
+  }
+  const DCB left = LineOf("COM3");
+  ASSERT_TRUE(left.fOutX && left.fInX) << "Wine did not keep the flow control it was given";
+
+  ASSERT_TRUE(port_.Open("COM3")) << port_.LastError();
+  ASSERT_TRUE(port_.Configure()) << port_.LastError();
+  const DCB line = LineOf("COM3");
+  EXPECT_TRUE(line.fBinary);
+  EXPECT_FALSE(line.fOutX);
+  EXPECT_FALSE(line.fInX);
+  EXPECT_FALSE(line.fNull);
+  EXPECT_FALSE(line.fErrorChar);
+  EXPECT_FALSE(line.fDsrSensitivity);
+  EXPECT_EQ(line.BaudRate, static_cast<DWORD>(CBR_115200));
+  EXPECT_EQ(line.ByteSize, 8);
+
+  // The bytes that software flow control would take pass through.
+  port_.SetTimeouts(100, 2000);
+  ASSERT_TRUE(glove_.sim().Send({0x11, 0x13, 0x00, 0x20}));
+  ASSERT_EQ(port_.Read(buffer_, 4), 4u);
+  EXPECT_THAT(std::vector<std::uint8_t>(buffer_, buffer_ + 4), ElementsAre(0x11, 0x13, 0x00, 0x20));
+}
+
+// ---- the glove unplugged and plugged back in -------------------------------------------------
+
+// The peer's pseudo-terminal goes away during a run, and a new one is linked as the same com3:
+// the link finds the device gone, cannot open the port while it is away, and opens it again once
+// the new device is there, without a message; the run then goes on there.
+TEST(PortReplug, vanishedPeer_thenNewPeerAsTheSameCom3_linkReopensAndTheRunGoesOn) {
+  auto glove = std::make_unique<link_test::PtyGlove>(3);
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = 3;
+  ASSERT_TRUE(link.OpenPort(record));
+  link.port().SetTimeouts(100, 700);
+  link.SendCommand("ssss");
+  ASSERT_TRUE(glove->sim().WaitForCommands(1, 3000));
+
+  glove->sim().Vanish();
+  link.ReadPacket(record);
+  EXPECT_TRUE(link.DeviceGone());
+  link.ClosePort();
+  LinkPort(3, "/dev/trevani-unplugged");  // the device's node is gone with it
+  EXPECT_FALSE(link.ReopenPort(record));
+
+  std::string error;
+  auto back = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_TRUE(back->LinkAs(3, error)) << error;
+  ASSERT_TRUE(link.ReopenPort(record)) << link.port().LastError();
+  EXPECT_FALSE(link.DeviceGone());
+  link.SendCommand("ssss");
+  ASSERT_TRUE(back->WaitForCommands(1, 3000));
+  sim::RawSample tilt;
+  sim::SetTilt(tilt, 45, 0);
+  const DataGlove before = record;
+  ASSERT_TRUE(back->Send(sim::PacketBytes(tilt)));
+  link.ReadPacket(record);
+  EXPECT_NE(link_test::WhichArrived(before, record, {}), link_test::kNone)
+      << "a packet from the new device reached the glove record";
+  link.SendCommand("eeee");
+  link.ClosePort();
+  ASSERT_TRUE(back->WaitForCommands(2, 3000));
+  EXPECT_THAT(back->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace
