@@ -105,6 +105,30 @@ TEST(SimTimeline, valuesHoldUntilChanged) {
   EXPECT_THAT(raw.fingers, ElementsAre(1, 2, 3, 4, 1023));
 }
 
+// A sweep rises for a quarter of its period, rests at the top, falls and rests at the bottom,
+// until a later line sets that finger.
+TEST(SimTimeline, sweep_opensAndClosesTheFingerUntilSetOtherwise) {
+  std::istringstream text(
+      "1 sweep 2 100 500 2\n"
+      "1 finger 1 50\n"
+      "6 finger 2 0\n");
+  sim::Timeline timeline;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTimeline(text, timeline, error)) << error;
+  const sim::RawSample start;
+  const struct {
+    double seconds;
+    int raw;
+  } moments[] = {{0.5, 0},   {1, 100},   {1.25, 300}, {1.5, 500}, {1.9, 500}, {2.25, 300},
+                 {2.5, 100}, {2.9, 100}, {3.5, 500},  {4.9, 100}, {6, 0}};
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.seconds);
+    const sim::RawSample sample = timeline.SampleAt(m.seconds, start);
+    EXPECT_EQ(sample.fingers[1], m.raw);
+    EXPECT_EQ(sample.fingers[0], m.seconds < 1 ? 0 : sim::BendToRaw(50)) << "the other fingers";
+  }
+}
+
 TEST(SimTimeline, badLines_reportLineNumber) {
   const struct {
     const char* text;
@@ -116,7 +140,10 @@ TEST(SimTimeline, badLines_reportLineNumber) {
       {"1 tilt 0 0\n0.5 tilt 0 0\n", "line 2: times must not go back"},
       {"soon tilt 0 0\n", "line 1: a time in seconds"},
       {"-1 tilt 0 0\n", "line 1: a time in seconds"},
-      {"0 wave 1 2\n", "line 1: \"wave\" is not tilt, bend, finger or raw"},
+      {"0 wave 1 2\n", "line 1: \"wave\" is not tilt, bend, finger, raw or sweep"},
+      {"0 sweep 6 0 100 1\n", "line 1: sweep takes a finger 1 ... 5"},
+      {"0 sweep 1 0 1024 1\n", "line 1: sweep takes a finger 1 ... 5"},
+      {"0 sweep 1 0 100 0\n", "line 1: sweep takes a finger 1 ... 5"},
       {"0 finger 6 10\n", "line 1: finger is 1 ... 5"},
       {"0 raw 0 0 0 0 0 0 0 1024\n", "line 1: raw axes"},
       {"0 raw 40000 0 0 0 0 0 0 0\n", "line 1: raw axes"},

@@ -1,6 +1,8 @@
 #include "tools/sim/timeline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 namespace sim {
@@ -14,11 +16,19 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    {"tilt", TimelineEntry::Kind::Tilt, 2},
-    {"bend", TimelineEntry::Kind::Bend, 5},
-    {"finger", TimelineEntry::Kind::Finger, 2},
-    {"raw", TimelineEntry::Kind::Raw, 8},
+    {"tilt", TimelineEntry::Kind::Tilt, 2},     {"bend", TimelineEntry::Kind::Bend, 5},
+    {"finger", TimelineEntry::Kind::Finger, 2}, {"raw", TimelineEntry::Kind::Raw, 8},
+    {"sweep", TimelineEntry::Kind::Sweep, 4},
 };
+
+// Where a sweep is `elapsed` seconds after it began: 0 at low, 1 at high.
+double SweepPosition(double elapsed, double period) {
+  const double phase = std::fmod(elapsed, period) / period;  // 0 ... 1
+  if (phase < 0.25) return phase * 4;
+  if (phase < 0.5) return 1;
+  if (phase < 0.75) return 1 - (phase - 0.5) * 4;
+  return 0;
+}
 
 bool ReadNumber(std::istringstream& words, double& value) {
   std::string word;
@@ -36,9 +46,14 @@ bool ReadNumber(std::istringstream& words, double& value) {
 
 RawSample Timeline::SampleAt(double seconds, const RawSample& start) const {
   RawSample sample = start;
+  const TimelineEntry* sweeps[5] = {};  // the sweep that moves each finger now, if any
   for (const TimelineEntry& entry : entries) {
     if (entry.seconds > seconds) break;
     const std::vector<double>& v = entry.values;
+    if (entry.kind == TimelineEntry::Kind::Bend || entry.kind == TimelineEntry::Kind::Raw)
+      std::fill(std::begin(sweeps), std::end(sweeps), nullptr);
+    if (entry.kind == TimelineEntry::Kind::Finger)
+      sweeps[static_cast<std::size_t>(v[0]) - 1] = nullptr;
     switch (entry.kind) {
       case TimelineEntry::Kind::Tilt:
         SetTilt(sample, v[0], v[1]);
@@ -53,7 +68,16 @@ RawSample Timeline::SampleAt(double seconds, const RawSample& start) const {
         for (int a = 0; a < 3; ++a) sample.axes[a] = static_cast<int>(v[a]);
         for (int f = 0; f < 5; ++f) sample.fingers[f] = static_cast<int>(v[3 + f]);
         break;
+      case TimelineEntry::Kind::Sweep:
+        sweeps[static_cast<std::size_t>(v[0]) - 1] = &entry;
+        break;
     }
+  }
+  for (int f = 0; f < 5; ++f) {
+    if (!sweeps[f]) continue;
+    const std::vector<double>& v = sweeps[f]->values;
+    const double position = SweepPosition(seconds - sweeps[f]->seconds, v[3]);
+    sample.fingers[f] = static_cast<int>(std::lround(v[1] + (v[2] - v[1]) * position));
   }
   return sample;
 }
@@ -84,7 +108,7 @@ bool ParseTimeline(std::istream& in, Timeline& timeline, std::string& error) {
     for (const KindInfo& k : kKinds)
       if (word == k.word) info = &k;
     if (!info) {
-      error = where + "\"" + word + "\" is not tilt, bend, finger or raw";
+      error = where + "\"" + word + "\" is not tilt, bend, finger, raw or sweep";
       return false;
     }
     entry.kind = info->kind;
@@ -99,6 +123,17 @@ bool ParseTimeline(std::istream& in, Timeline& timeline, std::string& error) {
     if (words >> extra) {
       error = where + info->word + " takes " + std::to_string(info->values) + " numbers";
       return false;
+    }
+    if (entry.kind == TimelineEntry::Kind::Sweep) {
+      const std::vector<double>& v = entry.values;
+      const auto reading = [](double r) { return r == std::floor(r) && r >= 0 && r <= kFingerMax; };
+      if (v[0] != std::floor(v[0]) || v[0] < 1 || v[0] > 5 || !reading(v[1]) || !reading(v[2]) ||
+          !(v[3] > 0)) {
+        error = where +
+                "sweep takes a finger 1 ... 5, two raw readings 0 ... 1023 and a period "
+                "in seconds";
+        return false;
+      }
     }
     if (entry.kind == TimelineEntry::Kind::Finger &&
         (entry.values[0] != std::floor(entry.values[0]) || entry.values[0] < 1 ||

@@ -5,9 +5,13 @@
 //   <seconds> bend <f1> <f2> <f3> <f4> <f5> bend of each finger in percent
 //   <seconds> finger <n> <percent>          bend of finger n (1 ... 5) alone
 //   <seconds> raw <a0> <a1> <a2> <f0> <f1> <f2> <f3> <f4>   raw readings
+//   <seconds> sweep <n> <low> <high> <period>   finger n (1 ... 5) opens and closes: from raw
+//                                           <low> up to <high> and back, each <period> seconds
 //
 // with the seconds counted from "ssss" and never decreasing from one line to the next. A value
-// holds until a later line changes it. Blank lines and text from '#' on are ignored.
+// holds until a later line changes it; a sweep goes on until a later line sets that finger. A
+// sweep's period is four equal parts, as a hand opens and closes: a rise from low to high, a
+// rest at high, a fall to low and a rest at low. Blank lines and text from '#' on are ignored.
 #pragma once
 
 #include <istream>
@@ -19,7 +23,7 @@
 namespace sim {
 
 struct TimelineEntry {
-  enum class Kind { Tilt, Bend, Finger, Raw };
+  enum class Kind { Tilt, Bend, Finger, Raw, Sweep };
   double seconds = 0;
   Kind kind = Kind::Tilt;
   std::vector<double> values;

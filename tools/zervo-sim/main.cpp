@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "tools/recording/glove_recording.h"
 #include "tools/sim/glove_stream.h"
+#include "tools/sim/replay_stream.h"
 #include "tools/sim/sim_glove.h"
 #include "tools/sim/timeline.h"
 #include "tools/zervo-sim/keyboard.h"
@@ -123,6 +125,20 @@ int Run(const zervo_sim::Options& options) {
     }
   }
 
+  std::vector<recording::Chunk> recorded;
+  if (!options.replay.empty()) {
+    std::ifstream file(options.replay);
+    std::string error;
+    if (!file) {
+      std::fprintf(stderr, "zervo-sim: cannot read %s\n", options.replay.c_str());
+      return 2;
+    }
+    if (!recording::Read(file, recorded, error)) {
+      std::fprintf(stderr, "zervo-sim: %s: %s\n", options.replay.c_str(), error.c_str());
+      return 2;
+    }
+  }
+
   // Before anything is opened or linked, and restored after everything else is undone.
   std::unique_ptr<zervo_sim::Keyboard> keyboard;
   if (options.interactive) {
@@ -156,15 +172,24 @@ int Run(const zervo_sim::Options& options) {
   sim::GloveStream stream(*glove, options.rate, [&](double seconds) {
     return timed ? timeline.SampleAt(seconds, options.sample) : values.Get();
   });
+  sim::ReplayStream replay(*glove, recorded);
+  const bool replaying = !options.replay.empty();
   if (options.verbose) {
-    stream.OnCommand([&](sim::Command command, std::uint64_t sent) {
-      Say(std::string("zervo-sim: received ") + sim::CommandText(command) +
-          (command == sim::Command::Start
-               ? ": streaming"
-               : ": stopped after " + std::to_string(sent) + " packets in all"));
-    });
+    const auto say = [](const char* unit) {
+      return [unit](sim::Command command, std::uint64_t sent) {
+        Say(std::string("zervo-sim: received ") + sim::CommandText(command) +
+            (command == sim::Command::Start
+                 ? ": streaming"
+                 : ": stopped after " + std::to_string(sent) + " " + unit + " in all"));
+      };
+    };
+    stream.OnCommand(say("packets"));
+    replay.OnCommand(say("recorded chunks"));
   }
-  stream.Start();
+  if (replaying)
+    replay.Start();
+  else
+    stream.Start();
 
   if (keyboard) {
     Say("zervo-sim: arrows tilt, 1-5 bend fingers, space levels and opens the hand, q quits");
@@ -193,6 +218,7 @@ int Run(const zervo_sim::Options& options) {
     }
   }
   stream.Stop();
+  replay.Stop();
   if (options.verbose)
     Say("zervo-sim: done, " + std::to_string(stream.packetsSent()) + " packets sent");
   return 0;

@@ -25,6 +25,8 @@ Options:
   --raw A0,A1,A2,F0,F1,F2,F3,F4
                     raw readings: axes -32767 ... 32767, fingers 0 ... 1023
   --timeline FILE   values over time, replayed from the start at each "ssss" (see below)
+  --replay FILE     send again, from the start at each "ssss", the bytes of a recording made
+                    by zervo-project monitor --record, each at the moment it arrived then
   --interactive     drive the glove from the keyboard (see below)
   --verbose         print the commands received and the number of packets sent
   --help            show this text
@@ -40,6 +42,9 @@ comment. What:
   bend F1 F2 F3 F4 F5        bend of each finger in percent
   finger N PERCENT           bend of finger N (1 ... 5) alone
   raw A0 A1 A2 F0 F1 F2 F3 F4   raw readings
+  sweep N LOW HIGH PERIOD    finger N opens and closes between raw LOW and HIGH: a quarter
+                             of each PERIOD (seconds) rising, a quarter at HIGH, a quarter
+                             falling, a quarter at LOW; until a later line sets that finger
 For example:
   0.0 tilt 0 0
   0.5 tilt 40 0        # the pointer moves left
@@ -156,6 +161,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
           return bad("axes -32767 ... 32767, fingers 0 ... 1023");
       for (int a = 0; a < 3; ++a) options.sample.axes[a] = static_cast<int>(v[a]);
       for (int f = 0; f < 5; ++f) options.sample.fingers[f] = static_cast<int>(v[3 + f]);
+    } else if (arg == "--replay") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("a recording's path");
+      options.replay = value;
     } else if (arg == "--timeline") {
       if (!takeValue()) return false;
       options.timeline = value;
@@ -163,6 +172,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       error = "unknown option \"" + std::string(argv[i]) + "\"";
       return false;
     }
+  }
+  if (!options.replay.empty() && (options.interactive || !options.timeline.empty())) {
+    error = "--replay goes with neither --interactive nor --timeline";
+    return false;
   }
   if (options.interactive && !options.timeline.empty()) {
     error = "--interactive and --timeline do not go together";

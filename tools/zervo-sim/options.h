@@ -13,6 +13,7 @@ struct Options {
   double rate = 100;
   sim::RawSample sample;  // the values sent, unless a timeline gives them
   std::string timeline;
+  std::string replay;  // a recording to send instead of packets
   bool interactive = false;
   bool verbose = false;
   bool help = false;
