@@ -3,7 +3,7 @@
 # What building and testing need, as Debian packages.
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
   libx11-xcb-dev libxcb-xtest0-dev libasound2-dev libglib2.0-dev libgtest-dev libgmock-dev
-  libbenchmark-dev)
+  libbenchmark-dev libcli11-dev)
 TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev dbus-daemon
   mandoc man-db groff-base desktop-file-utils appstream lintian)
 # Making the packages (scripts/package): the Debian package's checker and build flags.
@@ -19,7 +19,7 @@ DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)
 # to unpack the wxWidgets source package, cmake for GoogleTest, NSIS for the setup program,
 # python3 to read the programs' version resource.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 dpkg-dev cmake make libgtest-dev xvfb xdotool x11-utils nsis python3)
+  wine wine64 dpkg-dev cmake make libgtest-dev libcli11-dev xvfb xdotool x11-utils nsis python3)
 
 say() { printf '==> %s\n' "$*" >&2; }
 

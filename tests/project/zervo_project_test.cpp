@@ -140,9 +140,23 @@ TEST_F(ZervoProject, newUser_addsTwoGlovesListsThemAndRemovesOne) {
 }
 
 TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
-  const ToolRun run = Tool({"--help"});
+  ToolRun run = Tool({"--help"});
   ExpectSuccess(run);
   EXPECT_TRUE(Contains(run.out, "zervo-project add LABEL --port N --hand right|left")) << run.out;
+  // Each command has a help of its own, with its options.
+  const std::pair<const char*, const char*> commands[] = {{"list", "Usage: zervo-project list"},
+                                                          {"add", "--hand right|left"},
+                                                          {"remove", "id ID REQUIRED"},
+                                                          {"detect", "DEVICE"},
+                                                          {"check", "Usage: zervo-project check"},
+                                                          {"calibrate", "--seconds N"},
+                                                          {"monitor", "--record FILE"}};
+  for (const auto& [command, shown] : commands) {
+    SCOPED_TRACE(command);
+    run = Tool({command, "--help"});
+    ExpectSuccess(run);
+    EXPECT_TRUE(Contains(run.out, shown)) << run.out;
+  }
 }
 
 TEST_F(ZervoProject, version_printsTheProjectVersion) {
@@ -157,32 +171,34 @@ TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {
   struct Case {
     std::vector<std::string> args;
     const char* error;
+    int status;  // 2: the arguments make no request; 1: the request failed
   };
   const Case cases[] = {
-      {{}, "no command"},
-      {{"frobnicate"}, "unknown command"},
-      {{"list", "extra"}, "list takes no arguments"},
-      {{"remove", "99"}, "no glove with id 99"},
-      {{"remove"}, "remove needs one glove id"},
-      {{"remove", "one"}, "bad glove id"},
-      {{"remove", "99999999999"}, "bad glove id"},
-      {{"add", "x", "--port", "1", "--hand", "middle"}, "bad hand 'middle'"},
-      {{"add", "x", "--port", "1"}, "add needs --hand"},
-      {{"add", "x", "--hand", "right"}, "add needs --port"},
-      {{"add", "--port", "1", "--hand", "right"}, "add needs a label"},
-      {{"add", "x", "--port", "0", "--hand", "right"}, "bad port '0'"},
-      {{"add", "x", "--port", "COM3", "--hand", "right"}, "bad port 'COM3'"},
-      {{"add", "x", "--port"}, "--port needs a value"},
-      {{"add", "x", "y", "--port", "1", "--hand", "right"}, "one label"},
-      {{"add", "x", "--port", "1", "--hand", "right", "--speed", "9"}, "unknown option"},
+      {{}, "no command", 2},
+      {{"frobnicate"}, "unknown command 'frobnicate'", 2},
+      {{"list", "extra"}, "not expected: extra", 2},
+      {{"remove", "99"}, "no glove with id 99", 1},
+      {{"remove"}, "id is required", 2},
+      {{"remove", "one"}, "bad glove id 'one'", 2},
+      {{"remove", "99999999999"}, "bad glove id", 2},
+      {{"add", "x", "--port", "1", "--hand", "middle"}, "bad hand 'middle'", 2},
+      {{"add", "x", "--port", "1"}, "--hand is required", 2},
+      {{"add", "x", "--hand", "right"}, "--port is required", 2},
+      {{"add", "--port", "1", "--hand", "right"}, "label is required", 2},
+      {{"add", "x", "--port", "0", "--hand", "right"}, "bad port '0'", 2},
+      {{"add", "x", "--port", "COM3", "--hand", "right"}, "bad port 'COM3'", 2},
+      {{"add", "x", "--port"}, "--port", 2},
+      {{"add", "x", "y", "--port", "1", "--hand", "right"}, "not expected: y", 2},
+      {{"add", "x", "--port", "1", "--hand", "right", "--speed", "9"}, "--speed", 2},
+      {{"calibrate", "1", "--seconds", "0"}, "bad time '0'", 2},
+      {{"monitor"}, "id is required", 2},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& arg : c.args) shown += " " + arg;
     SCOPED_TRACE("zervo-project" + shown);
     const ToolRun run = Tool(c.args);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.status, -1);  // failed, not crashed
+    EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadText(Project::FileName()), before);

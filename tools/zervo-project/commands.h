@@ -1,9 +1,18 @@
-// The three commands of zervo-project, on a loaded project. Each returns the exit status:
-// results go to standard output, failures to standard error.
+// The project commands of zervo-project (list, add, remove), on a loaded project. Each returns the
+// exit status: results go to standard output, failures to standard error.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "glove/project.h"
-#include "tools/zervo-project/arguments.h"
+
+struct Request {
+  std::string label;      // add: bytes exactly as given
+  std::int32_t port = 0;  // add: COMn
+  std::int32_t type = 0;  // add: 0 right hand, 1 left hand
+  std::string device;     // add: empty when no link is asked for
+};
 
 // Says on standard error when the project file holds more than the gloves that could be read
 // from it (a damaged or cut file), since saving keeps only those.

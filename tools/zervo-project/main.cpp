@@ -1,33 +1,198 @@
-// zervo-project: lists, adds and removes the gloves of the project file, through the project
-// store's own editing side. This is how a glove gets registered: the window offers no editing.
+// zervo-project: registers the gloves of the project file and takes a real glove from the box to
+// a working pointer: finds it, checks the set-up, calibrates its fingers and shows what it sends.
+// This is how a glove gets registered: the window offers no editing.
 #include <wx/init.h>
 
+#include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "glove/project.h"
-#include "tools/zervo-project/arguments.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "trevani_version.h"
+#ifndef _WIN32
+#include "tools/zervo-project/check.h"
+#include "tools/zervo-project/detect.h"
+#include "tools/zervo-project/stream_commands.h"
+#endif
+
+namespace {
+
+const char kFooter[] =
+    "Commands:\n"
+    "  zervo-project detect [DEVICE...]\n"
+    "  zervo-project add LABEL --port N --hand right|left [--device PATH]\n"
+    "  zervo-project calibrate ID [--seconds N]\n"
+    "  zervo-project check\n"
+    "  zervo-project monitor ID [--record FILE] [--seconds N]\n"
+    "  zervo-project list\n"
+    "  zervo-project remove ID\n"
+    "Each command has its own --help.\n"
+    "\n"
+    "The project file is zervo.ini in ${XDG_CONFIG_HOME:-$HOME/.config}/zervo; a port COMn stands\n"
+    "for the device that the link ports/COMn there points at (otherwise /dev/ttyS<n-1>).\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments.";
+
+bool ParseInt32(const std::string& text, std::int32_t& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < std::numeric_limits<std::int32_t>::min() ||
+      parsed > std::numeric_limits<std::int32_t>::max())
+    return false;
+  value = static_cast<std::int32_t>(parsed);
+  return true;
+}
+
+// A validator with a message of its own, for values CLI11 would otherwise report in its terms.
+CLI::Validator Checked(std::function<std::string(const std::string&)> check) {
+  return CLI::Validator([check](std::string& value) { return check(value); }, "");
+}
+
+CLI::Validator GloveId() {
+  return Checked([](const std::string& value) {
+    std::int32_t id = 0;
+    return ParseInt32(value, id) ? std::string() : "bad glove id '" + value + "'";
+  });
+}
+
+CLI::Validator Seconds() {
+  return Checked([](const std::string& value) {
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(seconds > 0) || seconds > 86400)
+      return "bad time '" + value + "': give seconds, more than 0";
+    return std::string();
+  });
+}
+
+#ifdef _WIN32
+int LinuxOnly(const char* command) {
+  std::fprintf(stderr,
+               "zervo-project: %s works on Linux only; on Windows use list, add and remove\n",
+               command);
+  return 1;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  CLI::App app{"Manages the gloves of the project file and sets a glove up for a run.",
+               "zervo-project"};
+  app.set_version_flag("--version", std::string("zervo-project ") + TREVANI_VERSION);
+  app.require_subcommand(1);
+  app.footer(kFooter);
+
   Request request;
-  std::string error;
-  if (!ParseArguments(args, request, error)) {
-    std::fprintf(stderr, "zervo-project: %s\n%s", error.c_str(), kSynopsis);
+  std::string port, hand, id, seconds, record;
+  std::vector<std::string> devices;
+
+  CLI::App* list = app.add_subcommand(
+      "list", "lists each glove: id, label, hand, port and its device, finger ranges");
+
+  CLI::App* add = app.add_subcommand("add", "registers a glove under the next free id");
+  add->add_option("label", request.label, "the name shown in the glove list")
+      ->type_name("LABEL")
+      ->required();
+  add->add_option("--port", port, "its serial port COMn: the number n, 1 or more")
+      ->type_name("N")
+      ->required()
+      ->check(Checked([&request](const std::string& value) {
+        if (!ParseInt32(value, request.port) || request.port < 1)
+          return "bad port '" + value + "': give the number n of COMn, 1 or more";
+        return std::string();
+      }));
+  add->add_option("--hand", hand, "right or left")
+      ->type_name("right|left")
+      ->required()
+      ->check(Checked([](const std::string& value) {
+        return value == "right" || value == "left" ? std::string()
+                                                   : "bad hand '" + value + "': give right or left";
+      }));
+  add->add_option("--device", request.device,
+                  "also points COMn at PATH (a link ports/COMn in the config folder)")
+      ->type_name("PATH")
+      ->check(Checked([](const std::string& value) {
+#ifdef _WIN32
+        (void)value;
+        return std::string(
+            "--device is for Linux, where a port is a link to a device; on Windows the "
+            "glove's port is its COM port: give that with --port");
+#else
+        return value.empty() ? std::string("--device needs a path") : std::string();
+#endif
+      }));
+
+  CLI::App* remove = app.add_subcommand("remove", "removes the glove with that id");
+  remove->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+
+  CLI::App* detect = app.add_subcommand(
+      "detect", "finds the gloves attached (USB serial devices, port links, or DEVICEs)");
+  detect->add_option("devices", devices, "devices to look at, instead of the USB serial ones")
+      ->type_name("DEVICE");
+
+  CLI::App* check = app.add_subcommand(
+      "check", "checks what a run needs: project file, glove devices, desktop, sound");
+
+  CLI::App* calibrate = app.add_subcommand(
+      "calibrate", "sets the glove's finger ranges from an open hand and a fist, and saves them");
+  calibrate->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+  calibrate->add_option("--seconds", seconds, "end after N seconds")
+      ->type_name("N")
+      ->check(Seconds());
+
+  CLI::App* monitor = app.add_subcommand(
+      "monitor", "shows what the glove sends, live; can record it for zervo-sim --replay");
+  monitor->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+  monitor
+      ->add_option("--record", record,
+                   "also writes every byte received, with its arrival time, to FILE (which "
+                   "zervo-sim --replay plays back)")
+      ->type_name("FILE");
+  monitor->add_option("--seconds", seconds, "end after N seconds")
+      ->type_name("N")
+      ->check(Seconds());
+
+  const auto badArguments = [](const std::string& text) {
+    std::fprintf(stderr, "zervo-project: %s\nTry 'zervo-project --help'.\n", text.c_str());
     return 2;
+  };
+  if (argc < 2) return badArguments("no command given");
+  const std::string first = argv[1];
+  if (!first.empty() && first[0] != '-') {
+    bool known = false;
+    for (const CLI::App* command : app.get_subcommands({})) known |= command->get_name() == first;
+    if (!known) return badArguments("unknown command '" + first + "'");
   }
-  if (request.kind == Request::kHelp) {
-    std::printf("%s\n%s", kSynopsis, kDetails);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForVersion& e) {
+    std::printf("%s\n", e.what());
     return 0;
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    return badArguments(e.what());
   }
-  if (request.kind == Request::kVersion) {
-    std::printf("zervo-project %s\n", TREVANI_VERSION);
-    return 0;
-  }
+  request.type = hand == "left" ? 1 : 0;
+  std::int32_t gloveId = 0;
+  ParseInt32(id, gloveId);
+  const double limit = seconds.empty() ? 0 : std::strtod(seconds.c_str(), nullptr);
 
   // wxBase only: strings and the translation lookup, no display.
   wxInitializer initializer;
@@ -40,16 +205,20 @@ int main(int argc, char** argv) {
   Project project(messages);
   const Project::FileState state = project.Load();
   WarnIfDamaged(project, state);
-  switch (request.kind) {
-    case Request::kList:
-      return ListGloves(project, state);
-    case Request::kAdd:
-      return AddGlove(project, state, request);
-    case Request::kRemove:
-      return RemoveGlove(project, state, request.id);
-    case Request::kHelp:
-    case Request::kVersion:
-      break;
-  }
-  return 0;
+  if (*list) return ListGloves(project, state);
+  if (*add) return AddGlove(project, state, request);
+  if (*remove) return RemoveGlove(project, state, gloveId);
+#ifdef _WIN32
+  (void)limit;
+  if (*detect) return LinuxOnly("detect");
+  if (*check) return LinuxOnly("check");
+  if (*calibrate) return LinuxOnly("calibrate");
+  if (*monitor) return LinuxOnly("monitor");
+#else
+  if (*detect) return DetectGloves(project, devices);
+  if (*check) return CheckSetup(project, state);
+  if (*calibrate) return CalibrateGlove(project, state, gloveId, limit);
+  if (*monitor) return MonitorGlove(project, gloveId, record, limit);
+#endif
+  return 2;
 }

@@ -1,0 +1,411 @@
+// A real glove's first minutes, with the simulated glove on pseudo-terminals: zervo-project
+// finds it (detect), checks the set-up (check), calibrates its fingers (calibrate) and records
+// what it sends (monitor --record), which zervo-sim --replay plays back. Both programs run as
+// the user runs them, in a config home of the test's own.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "glove/project.h"
+#include "platform/serial_port.h"
+#include "tests/project/recording_messages.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/recording/glove_recording.h"
+#include "tools/sim/sim_glove.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program started in the test's environment, its standard output and error in files.
+class Process {
+ public:
+  Process(const std::vector<std::string>& args, const std::string& folder, bool asNobody = false)
+      : out_(folder + "/out-" + std::to_string(++count_)), err_(out_ + ".err") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+      if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(126);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~Process() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      Wait(5000);
+    }
+  }
+
+  void Signal(int number) { kill(pid_, number); }
+  // The exit status; 128 + the signal when one ended it; kRunning while it still runs after
+  // `timeoutMs`.
+  int Wait(int timeoutMs = 30000) {
+    for (int waited = 0; status_ == kRunning && waited <= timeoutMs; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      else
+        std::this_thread::sleep_for(10ms);
+    }
+    return status_;
+  }
+  std::string Out() const { return ReadText(out_); }
+  std::string Err() const { return ReadText(err_); }
+  // Waits until standard output holds `text`.
+  bool AwaitOut(const std::string& text, int timeoutMs = 5000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+      if (Out().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  static constexpr int kRunning = -1;
+
+ private:
+  static inline int count_ = 0;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+  std::string out_, err_;
+};
+
+// True once `condition` holds, within five seconds.
+template <typename Condition>
+bool Eventually(const Condition& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+class GloveSetup : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The folders open to user nobody, for the cases that run as nobody.
+    chmod(temp.path().c_str(), 0755);
+  }
+
+  // zervo-project with `args`, to its end.
+  Process& Tool(const std::vector<std::string>& args, bool asNobody = false) {
+    std::vector<std::string> all = {ZERVO_PROJECT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    runs_.push_back(std::make_unique<Process>(all, temp.path(), asNobody));
+    runs_.back()->Wait();
+    return *runs_.back();
+  }
+  // zervo-project started with `args`, left running.
+  Process& StartProject(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZERVO_PROJECT_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    runs_.push_back(std::make_unique<Process>(all, temp.path()));
+    return *runs_.back();
+  }
+  // zervo-sim linked as COM3, with the values of `timeline` (a file's text) or `args`.
+  Process& StartSim(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {ZERVO_SIM_PATH, "--link", "3", "--verbose"};
+    all.insert(all.end(), args.begin(), args.end());
+    runs_.push_back(std::make_unique<Process>(all, temp.path()));
+    EXPECT_TRUE(runs_.back()->AwaitOut("/dev/pts/")) << runs_.back()->Err();
+    EXPECT_TRUE(fs::is_symlink(Link(3)));
+    return *runs_.back();
+  }
+  std::string Timeline(const std::string& text) {
+    const std::string path = temp.File("timeline-" + std::to_string(runs_.size()));
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::string Link(int comport) const {
+    return home.configFolder() + "/ports/COM" + std::to_string(comport);
+  }
+  void AddGlove(const std::string& label, int comport) {
+    ASSERT_EQ(Tool({"add", label, "--port", std::to_string(comport), "--hand", "right"}).Wait(), 0);
+  }
+
+  testing_support::TempDir temp;
+  testing_support::IsolatedHome home{temp.path()};
+  testing_support::RecordingMessages messages;
+  std::vector<std::unique_ptr<Process>> runs_;
+};
+
+// ---- detect ----------------------------------------------------------------------------------
+
+TEST_F(GloveSetup, detect_findsTheStreamingGlove_andPrintsTheAddThatRegistersIt) {
+  AddGlove("older", 1);  // port 1 is taken: the next free one is 2
+  const std::vector<std::string> sim = {ZERVO_SIM_PATH};
+  Process glove(sim, temp.path());
+  ASSERT_TRUE(glove.AwaitOut("/dev/pts/"));
+  std::string device = glove.Out();
+  device.erase(device.find('\n'));
+
+  Process& run = Tool({"detect", device});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr(device + ": a glove answered"));
+  EXPECT_THAT(
+      run.Out(),
+      HasSubstr("zervo-project add \"My glove\" --port 2 --hand right --device " + device + "\n"));
+}
+
+TEST_F(GloveSetup, detect_withoutArguments_looksAtThePortLinks) {
+  Process& sim = StartSim({});
+  AddGlove("linked", 3);
+  Process& run = Tool({"detect"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  std::string device = sim.Out();
+  device.erase(device.find('\n'));
+  EXPECT_THAT(run.Out(), HasSubstr(device + ": a glove answered"));
+  EXPECT_THAT(run.Out(), Not(HasSubstr("zervo-project add"))) << "COM3 links to it already";
+}
+
+// A device that is silent, one that a run of the program holds, and one that the user may not
+// open: each named with its fix, and nothing written to the held one.
+TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
+  std::string error;
+  auto silent = sim::SimGlove::OpenPty(error);
+  auto held = sim::SimGlove::OpenPty(error);
+  auto forbidden = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(silent && held && forbidden) << error;
+  ASSERT_TRUE(held->LinkAs(7, error)) << error;
+  platform::SerialPort holder;
+  ASSERT_TRUE(holder.Open("COM7"));
+
+  // The fix names the group that owns the device (a pseudo-terminal's, here).
+  struct stat info;
+  ASSERT_EQ(stat(forbidden->devicePath().c_str(), &info), 0);
+  const group* owner = getgrgid(info.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const std::string join = std::string("sudo usermod -aG ") + owner->gr_name + " $USER";
+
+  struct Case {
+    std::string device;
+    bool asNobody;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {silent->devicePath(), false, {": no answer"}},
+      {held->devicePath(), false, {": held by another program", "end that program"}},
+      {forbidden->devicePath(), true, {": no permission", join, "new login"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    if (c.asNobody && geteuid() != 0) continue;  // only root can become nobody
+    Process& run = Tool({"detect", c.device}, c.asNobody);
+    EXPECT_EQ(run.Wait(), 1) << run.Err();
+    EXPECT_THAT(run.Out(), HasSubstr(c.device + c.shown[0]));
+    for (const std::string& text : c.shown) EXPECT_THAT(run.Out(), HasSubstr(text));
+  }
+  held->Receive(100);
+  EXPECT_TRUE(held->received().empty()) << "a held device is never written to";
+  silent->Receive(100);
+  EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+}
+
+// ---- check -----------------------------------------------------------------------------------
+
+TEST_F(GloveSetup, check_passesOnAGoodSetUp) {
+  StartSim({});
+  AddGlove("good", 3);
+  Process& run = Tool({"check"});
+  EXPECT_EQ(run.Wait(), 0) << run.Out() << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr("ok    project file"));
+  EXPECT_THAT(run.Out(), HasSubstr("ok    glove 1 \"good\": COM3 -> " + Link(3)));
+  EXPECT_THAT(run.Out(), HasSubstr("ok    desktop: X display"));
+  EXPECT_THAT(run.Out(), Not(HasSubstr("FAIL")));
+}
+
+TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
+  AddGlove("dangling", 4);
+  AddGlove("no terminal", 5);
+  fs::create_directories(home.configFolder() + "/ports");
+  fs::create_symlink(temp.File("unplugged"), Link(4));
+  fs::create_symlink("/dev/null", Link(5));
+  testing_support::ScopedEnv noDisplay;
+  noDisplay.Unset("DISPLAY");
+
+  Process& run = Tool({"check"});
+  EXPECT_EQ(run.Wait(), 1);
+  const std::string out = run.Out();
+  EXPECT_THAT(out, HasSubstr("ok    project file"));
+  EXPECT_THAT(out, HasSubstr("FAIL  glove 1 \"dangling\": COM4 -> " + Link(4) + " -> " +
+                             temp.File("unplugged") +
+                             ": no such device (the link points at "
+                             "nothing)"));
+  EXPECT_THAT(out, HasSubstr("FAIL  glove 2 \"no terminal\": COM5 -> " + Link(5) +
+                             " -> /dev/null: not a terminal"));
+  EXPECT_THAT(out, HasSubstr("FAIL  desktop: no X display"));
+  // Every failure comes with its fix.
+  std::istringstream lines(out);
+  std::string line, previous;
+  while (std::getline(lines, line)) {
+    if (previous.rfind("FAIL", 0) == 0) {
+      EXPECT_THAT(line, HasSubstr("fix: ")) << previous;
+    }
+    previous = line;
+  }
+}
+
+// ---- calibrate -------------------------------------------------------------------------------
+
+// Fingers 1 to 4 open and close between known raw readings; finger 5 never moves.
+const char kSweeps[] =
+    "0 raw 0 0 0 0 0 0 0 500\n"
+    "0 sweep 1 300 800 1\n"
+    "0 sweep 2 100 600 1\n"
+    "0 sweep 3 200 900 1\n"
+    "0 sweep 4 50 450 1\n";
+
+TEST_F(GloveSetup, calibrate_savesTheSweptRanges_andKeepsAFingerThatNeverMoved) {
+  AddGlove("swept", 3);
+  AddGlove("other", 8);
+  Process& sim = StartSim({"--timeline", Timeline(kSweeps)});
+  Process& run = Tool({"calibrate", "1", "--seconds", "2.5"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_THAT(run.Err(), HasSubstr("warning: finger 5 keeps its old range"));
+  EXPECT_THAT(run.Err(), Not(HasSubstr("finger 1 keeps")));
+  EXPECT_THAT(run.Out(), HasSubstr("finger 1: 0-1024 -> "));
+  EXPECT_THAT(run.Out(), HasSubstr("finger 5: 0-1024 -> 0-1024 (kept)"));
+  // No terminal: plain lines, at most two a second, then the summary.
+  const std::string out = run.Out();
+  const auto lines = std::count(out.begin(), out.end(), '\n');
+  EXPECT_LE(lines, 2 * 3 + 1 + 1 + 7 + 1) << out;
+
+  Project project(messages);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 2u);
+  const DataGlove& glove = project.gloves[0];
+  const int low[] = {300, 100, 200, 50, 0}, high[] = {800, 600, 900, 450, 1024};
+  for (int f = 0; f < DataGlove::kFingers; ++f) {
+    SCOPED_TRACE("finger " + std::to_string(f + 1));
+    EXPECT_NEAR(glove.fmin[f], low[f], 3);
+    EXPECT_NEAR(glove.fmax[f], high[f], 3);
+  }
+  EXPECT_EQ(project.gloves[1].fmax[0], 1024) << "another glove is left as it was";
+  EXPECT_THAT(sim.Err(), HasSubstr("received eeee"));
+}
+
+// Ctrl-C, a silent glove and a port that cannot be opened: a clear message, exit status 1, and
+// the project file byte for byte as it was.
+TEST_F(GloveSetup, calibrate_thatDoesNotFinish_leavesTheFileUntouched) {
+  AddGlove("glove", 3);
+  AddGlove("unplugged", 9);
+  const std::string before = ReadText(Project::FileName());
+
+  {
+    SCOPED_TRACE("Ctrl-C");
+    Process& sim = StartSim({"--timeline", Timeline(kSweeps)});
+    Process& run = StartProject({"calibrate", "1"});
+    ASSERT_TRUE(run.AwaitOut("packets", 5000)) << run.Err();
+    std::this_thread::sleep_for(1200ms);  // the ranges have widened by now
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(5000), 1);
+    EXPECT_THAT(run.Err(), HasSubstr("interrupted: the ranges were not changed"));
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+  {
+    SCOPED_TRACE("silent glove");
+    std::string error;
+    auto silent = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(silent && silent->LinkAs(3, error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    Process& run = Tool({"calibrate", "1"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_THAT(run.Err(), HasSubstr("sent nothing for 4 seconds"));
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+  }
+  {
+    SCOPED_TRACE("no port");
+    Process& run = Tool({"calibrate", "2"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_THAT(run.Err(), HasSubstr("cannot open the glove's port COM9 (/dev/ttyS8)"));
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+  }
+}
+
+// ---- monitor, record and replay --------------------------------------------------------------
+
+// Every byte of a recording, with the moment it arrived.
+std::vector<std::pair<double, std::uint8_t>> Bytes(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<recording::Chunk> chunks;
+  std::string error;
+  EXPECT_TRUE(recording::Read(in, chunks, error)) << path << ": " << error;
+  std::vector<std::pair<double, std::uint8_t>> bytes;
+  for (const recording::Chunk& chunk : chunks)
+    for (std::uint8_t byte : chunk.bytes) bytes.emplace_back(chunk.seconds, byte);
+  return bytes;
+}
+
+TEST_F(GloveSetup, recordingReplayedAndRecordedAgain_sameBytesAtTheSameMoments) {
+  AddGlove("recorded", 3);
+  const std::string first = temp.File("first.txt"), second = temp.File("second.txt");
+  {
+    Process& sim = StartSim({"--timeline", Timeline(kSweeps + std::string("0.3 tilt 20 -10\n"))});
+    Process& run = Tool({"monitor", "1", "--record", first, "--seconds", "1"});
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_THAT(run.Out(), HasSubstr("packets into " + first));
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+  {
+    // More time than the recording lasts: every byte of it comes.
+    Process& sim = StartSim({"--replay", first});
+    Process& run = Tool({"monitor", "1", "--record", second, "--seconds", "2"});
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+  const auto recorded = Bytes(first), replayed = Bytes(second);
+  ASSERT_GT(recorded.size(), 20u * 50) << "the glove streamed for a second";
+  ASSERT_EQ(replayed.size(), recorded.size());
+  std::vector<double> late;
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    ASSERT_EQ(replayed[i].second, recorded[i].second) << "byte " << i;
+    late.push_back(std::fabs(replayed[i].first - recorded[i].first) * 1000);
+  }
+  std::sort(late.begin(), late.end());
+  const double median = late[late.size() / 2], p90 = late[late.size() * 9 / 10];
+  std::printf("arrival time differences: median %.2f ms, 90th percentile %.2f ms, most %.2f ms\n",
+              median, p90, late.back());
+  EXPECT_LT(median, 5);
+  EXPECT_LT(p90, 15);
+}
+
+}  // namespace

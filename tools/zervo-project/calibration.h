@@ -1,0 +1,46 @@
+// The calibration of a glove's five finger ranges, through the glove record's own calibrating
+// mode: each packet goes through the record, and once its history holds ten real samples the
+// ranges start at the average of that moment on both ends and widen from there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "glove/data_glove.h"
+
+// The average of one finger's raw samples that the record's flexion is computed from.
+float FingerAverage(const DataGlove& glove, int finger);
+
+class FingerCalibration {
+ public:
+  // A range narrower than this, in raw units, is a sensor that did not move (or a broken one).
+  static constexpr int kMinimumSpan = 50;
+
+  // Starts from the stored glove: its ranges are the old ones, its history a new one.
+  explicit FingerCalibration(const DataGlove& stored);
+
+  // One payload of the stream: through the record, then PacketProcessed.
+  void Feed(const std::uint8_t* payload);
+  // To be called after each payload that the record (glove()) processed.
+  void PacketProcessed();
+  // True once the history holds enough real samples for the ranges to mean anything.
+  bool started() const { return samples_ >= glove_.window; }
+  // The record that the packets go through.
+  DataGlove& glove() { return glove_; }
+  const DataGlove& glove() const { return glove_; }
+
+  struct Finger {
+    std::int32_t oldMin, oldMax;
+    std::int32_t newMin, newMax;  // what is saved: the old range for a finger that is kept
+    bool kept;                    // its range came out narrower than kMinimumSpan
+  };
+  // The outcome per finger; only meaningful once started().
+  std::vector<Finger> Result() const;
+
+ private:
+  DataGlove glove_;
+  std::int32_t oldMin_[DataGlove::kFingers];
+  std::int32_t oldMax_[DataGlove::kFingers];
+  int samples_ = 0;
+};

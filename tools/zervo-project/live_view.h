@@ -1,0 +1,54 @@
+// The live view of a streaming glove on the user's terminal: redrawn in place a few times a
+// second when standard output is a terminal, plain lines (at most two a second) otherwise; and
+// the keys that end it (Enter or q). Linux only.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "glove/data_glove.h"
+
+// Standard input, while it is a terminal, reads keys one at a time without echo; restored when
+// this ends. Ctrl-C still raises SIGINT.
+class KeyInput {
+ public:
+  KeyInput();
+  ~KeyInput();
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+  // True when Enter or q has been pressed since the last call; never waits.
+  bool EndPressed();
+
+ private:
+  bool restore_ = false;
+  termios saved_{};
+};
+
+class LiveView {
+ public:
+  // `title` heads the view; `hint` (what the user should do) follows it on a terminal.
+  LiveView(const std::string& title, const std::string& hint);
+  ~LiveView();
+  LiveView(const LiveView&) = delete;
+  LiveView& operator=(const LiveView&) = delete;
+
+  // Shows the glove as it is now, when the last showing was long enough ago (or `force`):
+  // per finger the raw average, the range and a bar of the flexion; the two tilt angles.
+  // `rangesFollow` says whether the ranges are the ones being calibrated.
+  void Show(const DataGlove& glove, double seconds, std::uint64_t packets, bool started,
+            bool force = false);
+  // Leaves the view: the cursor goes below it.
+  void End();
+  bool terminal() const { return terminal_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool terminal_;
+  std::string title_, hint_;
+  int drawnLines_ = 0;
+  bool shown_ = false;
+  Clock::time_point last_;
+};
