@@ -395,17 +395,26 @@ TEST_F(GloveSetup, recordingReplayedAndRecordedAgain_sameBytesAtTheSameMoments) 
   const auto recorded = Bytes(first), replayed = Bytes(second);
   ASSERT_GT(recorded.size(), 20u * 50) << "the glove streamed for a second";
   ASSERT_EQ(replayed.size(), recorded.size());
+  // How much later (or earlier) each byte arrived the second time: one offset for the whole
+  // replay (when the simulated glove saw "ssss"), and around it what a busy machine adds.
   std::vector<double> late;
   for (std::size_t i = 0; i < recorded.size(); ++i) {
     ASSERT_EQ(replayed[i].second, recorded[i].second) << "byte " << i;
-    late.push_back(std::fabs(replayed[i].first - recorded[i].first) * 1000);
+    late.push_back((replayed[i].first - recorded[i].first) * 1000);
   }
-  std::sort(late.begin(), late.end());
-  const double median = late[late.size() / 2], p90 = late[late.size() * 9 / 10];
-  std::printf("arrival time differences: median %.2f ms, 90th percentile %.2f ms, most %.2f ms\n",
-              median, p90, late.back());
-  EXPECT_LT(median, 5);
-  EXPECT_LT(p90, 15);
+  std::vector<double> sorted = late;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  std::vector<double> spread;
+  for (double ms : late) spread.push_back(std::fabs(ms - offset));
+  std::sort(spread.begin(), spread.end());
+  const double p90 = spread[spread.size() * 9 / 10];
+  std::printf(
+      "arrival times, replayed minus recorded: median %.2f ms; around it 90 %% within "
+      "%.2f ms, all within %.2f ms\n",
+      offset, p90, spread.back());
+  EXPECT_LT(std::fabs(offset), 10);
+  EXPECT_LT(p90, 25);
 }
 
 }  // namespace

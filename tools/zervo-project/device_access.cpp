@@ -127,8 +127,11 @@ DeviceAccess OpenDevice(const std::string& device) {
 
 void CloseDevice(DeviceAccess& access) {
   if (access.fd < 0) return;
-  // Nothing left for the driver to send, so close does not wait on a line that holds output.
-  tcflush(access.fd, TCIOFLUSH);
+  // Output still queued now is held by the line (flow control): dropped, so that close does
+  // not wait on it. Output already taken by the far end (a pseudo-terminal's) stays.
+  int queued = 0;
+  const bool stuck = ioctl(access.fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+  tcflush(access.fd, stuck ? TCIOFLUSH : TCIFLUSH);
   flock(access.fd, LOCK_UN);
   close(access.fd);
   access.fd = -1;
