@@ -79,7 +79,6 @@ std::string Range(std::int32_t low, std::int32_t high) {
 
 }  // namespace
 
-constexpr int InterruptGuard::kSignals[3];
 
 int CalibrateGlove(const Project& project, const Project::FileState& state, std::int32_t id,
                    double seconds) {
