@@ -80,7 +80,7 @@ grep -q "Packaged glove" "$work/list.txt" || fail "zervo-project list: $(cat "$w
 /usr/bin/zervo-sim --version | grep -q "^zervo-sim [0-9]" || fail "zervo-sim --version"
 
 MANWIDTH=80 man zervo-project >"$work/man.txt" 2>"$work/man.err" || fail "man zervo-project: $(cat "$work/man.err")"
-grep -Eq "zervo-project +- +list, +add" "$work/man.txt" ||
+grep -Eq "zervo-project +- +register, find, check" "$work/man.txt" ||
   fail "man zervo-project: $(head -n 5 "$work/man.txt")"
 [ ! -s "$work/man.err" ] || fail "man zervo-project warns: $(cat "$work/man.err")"
 
