@@ -253,8 +253,10 @@ TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
   fs::create_directories(home.configFolder() + "/ports");
   fs::create_symlink(temp.File("unplugged"), Link(4));
   fs::create_symlink("/dev/null", Link(5));
+  // An X11 session's run, with no display to reach.
   testing_support::ScopedEnv noDisplay;
   noDisplay.Unset("DISPLAY");
+  noDisplay.Set("TREVANI_DESKTOP", "x11");
 
   Process& run = Tool({"check"});
   EXPECT_EQ(run.Wait(), 1);
@@ -276,6 +278,24 @@ TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
     }
     previous = line;
   }
+}
+
+// A Wayland session's run needs /dev/uinput, which this machine has not (or not for nobody).
+TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
+  AddGlove("glove", 3);
+  StartSim({});
+  testing_support::ScopedEnv wayland;
+  wayland.Set("TREVANI_DESKTOP", "uinput");
+  wayland.Unset("DBUS_SESSION_BUS_ADDRESS");
+  wayland.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  Process& run = Tool({"check"});
+  const std::string out = run.Out();
+  if (out.find("ok    desktop: the virtual mouse") != std::string::npos)
+    GTEST_SKIP() << "this machine's /dev/uinput opens";
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_THAT(out, HasSubstr("FAIL  desktop: a run here moves the pointer through /dev/uinput"));
+  EXPECT_THAT(out, HasSubstr("60-trevani-uinput.rules"));
+  EXPECT_THAT(out, HasSubstr("warn  screen saver: no session bus"));
 }
 
 // ---- calibrate -------------------------------------------------------------------------------

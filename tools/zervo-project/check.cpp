@@ -11,6 +11,7 @@
 
 #include "glove/label_text.h"
 #include "link/serial_link.h"
+#include "platform/linux/desktop_backend.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
 #include "tools/zervo-project/device_access.h"
@@ -114,15 +115,44 @@ void CheckGlovePort(const DataGlove& glove, Report& report) {
   }
 }
 
-// The desktop that a run drives. Further desktop back ends add their own lines here.
+// The desktop that a run drives, by the back end that a run would choose here.
 void CheckDesktop(Report& report) {
+  const platform::DesktopBackend backend = platform::SystemDesktopBackend();
   std::string detail;
-  if (platform::ProbeDesktop(detail))
-    report.Ok("desktop: " + detail);
+  if (backend == platform::DesktopBackend::X11) {
+    if (platform::ProbeDesktop(detail))
+      report.Ok("desktop: " + detail);
+    else
+      report.Fail("desktop: " + detail,
+                  "start the program inside the desktop session, where DISPLAY names the X "
+                  "display (the X server needs its XTest extension, which Xorg and Xvfb have)");
+    return;
+  }
+  // A Wayland session or the console: the kernel's virtual mouse, and the screen saver held
+  // off over the session bus.
+  if (platform::ProbeUinput(detail))
+    report.Ok("desktop: the virtual mouse, through /dev/uinput");
   else
-    report.Fail("desktop: " + detail,
-                "start the program inside the desktop session, where DISPLAY names the X "
-                "display (the X server needs its XTest extension, which Xorg and Xvfb have)");
+    report.Fail(
+        "desktop: a run here moves the pointer through /dev/uinput, which this user "
+        "cannot open (" +
+            detail + ")",
+        "install the udev rule 60-trevani-uinput.rules and load the uinput module (see "
+        "the README, \"Wayland desktops and the console\"); or, in an X11 session, "
+        "TREVANI_DESKTOP=x11");
+  switch (platform::ProbeScreenSaverService(detail)) {
+    case platform::ScreenSaverService::Answers:
+      report.Ok("screen saver: the session's service answers; a run holds it off");
+      break;
+    case platform::ScreenSaverService::NoBus:
+      report.Warn("screen saver: " + (detail.empty() ? std::string("no session bus") : detail),
+                  "the run works, but the screen may blank while the glove is the only input");
+      break;
+    case platform::ScreenSaverService::NoAnswer:
+      report.Warn("screen saver: the session's service does not answer (" + detail + ")",
+                  "the run works, but the screen may blank while the glove is the only input");
+      break;
+  }
 }
 
 void CheckSound(Report& report) {
