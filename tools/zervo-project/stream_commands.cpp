@@ -77,19 +77,21 @@ std::string Range(std::int32_t low, std::int32_t high) {
   return std::to_string(low) + "-" + std::to_string(high);
 }
 
-}  // namespace
+// The project's glove of that id; null, with the message said, when there is none.
+const DataGlove* StoredGlove(const Project& project, std::int32_t id) {
+  for (std::size_t i = 0; i < project.gloves.size(); ++i)
+    if (project.gloves[i].id == id) return &project.gloves[i];
+  Fail("no glove with id " + std::to_string(id));
+  return nullptr;
+}
 
+}  // namespace
 
 int CalibrateGlove(const Project& project, const Project::FileState& state, std::int32_t id,
                    double seconds) {
   if (!SafeToSave(state)) return 1;
-  const DataGlove* stored = nullptr;
-  for (std::size_t i = 0; i < project.gloves.size() && !stored; ++i)
-    if (project.gloves[i].id == id) stored = &project.gloves[i];
-  if (!stored) {
-    Fail("no glove with id " + std::to_string(id));
-    return 1;
-  }
+  const DataGlove* stored = StoredGlove(project, id);
+  if (!stored) return 1;
   InterruptGuard guard;
   GloveSession session;
   std::string error;
@@ -161,13 +163,8 @@ int CalibrateGlove(const Project& project, const Project::FileState& state, std:
 
 int MonitorGlove(const Project& project, std::int32_t id, const std::string& record,
                  double seconds) {
-  const DataGlove* stored = nullptr;
-  for (std::size_t i = 0; i < project.gloves.size() && !stored; ++i)
-    if (project.gloves[i].id == id) stored = &project.gloves[i];
-  if (!stored) {
-    Fail("no glove with id " + std::to_string(id));
-    return 1;
-  }
+  const DataGlove* stored = StoredGlove(project, id);
+  if (!stored) return 1;
   std::string error;
   recording::Writer writer;
   if (!record.empty() && !writer.Open(record, error)) {
