@@ -19,6 +19,7 @@
 #include "link/serial_link.h"
 #include "platform/folders.h"
 #include "tests/link/pty_glove.h"
+#include "tests/support/child_process.h"
 #include "trevani_version.h"
 
 namespace {
@@ -73,13 +74,7 @@ class SimProcess {
   void Signal(int number) { kill(pid_, number); }
   // The exit status, or -1 when it did not exit by itself within five seconds.
   int Wait() {
-    for (int i = 0; i < 500 && status_ < 0; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_)
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      else
-        std::this_thread::sleep_for(10ms);
-    }
+    if (status_ < 0) status_ = testing_support::AwaitExit(pid_, 5000);
     return status_;
   }
   std::string Rest(int fd) {

@@ -24,6 +24,7 @@
 #include "glove/project.h"
 #include "platform/serial_port.h"
 #include "tests/project/recording_messages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording/glove_recording.h"
@@ -73,13 +74,7 @@ class Process {
   // The exit status; 128 + the signal when one ended it; kRunning while it still runs after
   // `timeoutMs`.
   int Wait(int timeoutMs = 30000) {
-    for (int waited = 0; status_ == kRunning && waited <= timeoutMs; waited += 10) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_)
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      else
-        std::this_thread::sleep_for(10ms);
-    }
+    if (status_ == kRunning) status_ = testing_support::AwaitExit(pid_, timeoutMs);
     return status_;
   }
   std::string Out() const { return ReadText(out_); }

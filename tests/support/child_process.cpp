@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -71,6 +73,16 @@ std::string ChildProcess::ReadLine(int timeoutMs) {
     if (n <= 0) return {};
     if (c == '\n') return line;
     line += c;
+  }
+}
+
+int AwaitExit(pid_t pid, int timeoutMs) {
+  for (int waited = 0;; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waited >= timeoutMs) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

@@ -30,4 +30,8 @@ class ChildProcess {
   int in_ = -1;
 };
 
+// Waits up to `timeoutMs` for the child `pid` to end. Its exit status, 128 + the signal when one
+// ended it, or -1 while it still runs.
+int AwaitExit(pid_t pid, int timeoutMs);
+
 }  // namespace testing_support
