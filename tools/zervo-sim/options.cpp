@@ -18,7 +18,7 @@ Options:
                     removed at exit (a link that was there before is put back)
   --device PATH     be the glove on the serial device PATH (for instance one end of a
                     null-modem cable) instead of a new pseudo-terminal
-  --rate N          packets per second while streaming (default 100)
+  --rate N          packets per second while streaming (0.1 ... 10000; default 100)
   --tilt X,Y        tilt in degrees (-180 ... 180): X on axis 0, Y on axis 1 (default 0,0)
   --bend F1,F2,F3,F4,F5
                     bend of each finger in percent (0 ... 100; default 0, an open hand)
@@ -26,10 +26,11 @@ Options:
                     raw readings: axes -32767 ... 32767, fingers 0 ... 1023
   --timeline FILE   values over time, replayed from the start at each "ssss" (see below)
   --replay FILE     send again, from the start at each "ssss", the bytes of a recording made
-                    by zervo-project monitor --record, each at the moment it arrived then
-  --interactive     drive the glove from the keyboard (see below)
-  --verbose         print the commands received and the number of packets sent
-  --help            show this text
+                    by zervo-project monitor --record, each at the moment it arrived then;
+                    not with --timeline or --interactive
+  -i, --interactive drive the glove from the keyboard (see below); not with --timeline
+  -v, --verbose     print the commands received and the number of packets sent
+  -h, --help        show this text
   --version         show the version
 
 Values given more than once: the later one counts; --tilt and --bend change only their own part
@@ -57,6 +58,8 @@ left), Up and Down tilt axis 1 (Down moves it down), 1 to 5 bend or straighten t
 space or 0 levels the hand and opens it, q quits.
 
 Ctrl-C or SIGTERM ends the program cleanly (the link is removed, the terminal restored).
+
+Exit status: 0 done, 1 the terminal, device or link could not be set up, 2 bad arguments.
 )";
 
 namespace {
