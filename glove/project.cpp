@@ -142,6 +142,10 @@ bool Project::RemoveGlove(std::int32_t id) {
 }
 
 DataGlove* Project::GetGlove(std::int32_t id) {
+  return const_cast<DataGlove*>(static_cast<const Project&>(*this).GetGlove(id));
+}
+
+const DataGlove* Project::GetGlove(std::int32_t id) const {
   for (std::size_t i = 0; i < gloves.size(); ++i) {
     if (gloves[i].id == id) return &gloves[i];
   }

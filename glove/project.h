@@ -63,6 +63,7 @@ class Project {
   bool RemoveGlove(std::int32_t id);
   // The first glove with that identifier, or null.
   DataGlove* GetGlove(std::int32_t id);
+  const DataGlove* GetGlove(std::int32_t id) const;
   // One more than the largest identifier, at least 1.
   std::int32_t NextId() const;
   void StopAll();

@@ -22,4 +22,5 @@ constexpr std::uint8_t kPacketHeader[3] = {0x20, 0x0A, 0x14};
 // One attempt at one packet: each header byte is read and tested on its own, and the attempt
 // ends at the first one that is missing or wrong (that byte is consumed and not looked at
 // again); then the 17-byte payload, which goes to glove.ProcessPacket when it came whole.
-void ReadFramedPacket(ByteSource& source, DataGlove& glove);
+// True when a payload went to the glove.
+bool ReadFramedPacket(ByteSource& source, DataGlove& glove);

@@ -29,13 +29,10 @@ bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 bool SamplingThread::AwaitDevice() {
   constexpr int kRetryMs = 1000;
   constexpr int kLookMs = 250;  // a Stop is seen within this
-  for (;;) {
-    for (int waited = 0; waited < kRetryMs; waited += kLookMs) {
-      if (!Sampling()) return false;
-      wxMilliSleep(kLookMs);
-    }
+  for (int tick = 1;; ++tick) {
     if (!Sampling()) return false;
-    if (port.ReopenPort(glove)) return true;
+    wxMilliSleep(kLookMs);
+    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && port.ReopenPort(glove)) return true;
   }
 }
 
@@ -48,9 +45,8 @@ wxThread::ExitCode SamplingThread::Entry() {
   PointerRules rules(*pointer);
   rules.Start();
   // The pointer requests of packets that came in one piece go out together, once the last of
-  // them has been applied.
-  const bool perBurst = platform::Tuned(platform::Tuning::BurstFlush);
-  pointer->DeferFlush(perBurst);
+  // them has been applied. The port is asked what waits only when the desktop does queue them.
+  const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
   port.SendCommand("ssss");
   while (Sampling()) {
     port.ReadPacket(glove);

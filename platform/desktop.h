@@ -34,8 +34,11 @@ class Desktop {
   virtual void SetScreenSaverActive(bool active) = 0;
   // With `deferred` on, the calls above may leave their requests queued, in the order made,
   // until Flush; off (the start), each call sends its own at once. A desktop whose calls
-  // always take effect at once needs neither.
-  virtual void DeferFlush(bool deferred) { (void)deferred; }
+  // always take effect at once needs neither. True when the calls now wait for Flush.
+  virtual bool DeferFlush(bool deferred) {
+    (void)deferred;
+    return false;
+  }
   // Sends whatever the calls queued.
   virtual void Flush() {}
 

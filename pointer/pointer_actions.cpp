@@ -36,7 +36,7 @@ int DesktopPointerActions::RightUp() {
   return InjectButton(desktop_, platform::MouseButton::Right, false);
 }
 
-void DesktopPointerActions::DeferFlush(bool deferred) { desktop_.DeferFlush(deferred); }
+bool DesktopPointerActions::DeferFlush(bool deferred) { return desktop_.DeferFlush(deferred); }
 void DesktopPointerActions::Flush() { desktop_.Flush(); }
 
 namespace {

@@ -20,7 +20,11 @@ class PointerActions {
   virtual int RightUp() = 0;
   // While deferred, the operations' events may wait, in order, until Flush sends them; not
   // deferred (the start), each goes out at once. Operations that cannot wait ignore both.
-  virtual void DeferFlush(bool deferred) { (void)deferred; }
+  // True when the events now wait for Flush.
+  virtual bool DeferFlush(bool deferred) {
+    (void)deferred;
+    return false;
+  }
   virtual void Flush() {}
 };
 
@@ -34,7 +38,7 @@ class DesktopPointerActions : public PointerActions {
   int LeftUp() override;                      // 0
   int RightDown() override;                   // 0
   int RightUp() override;                     // 0
-  void DeferFlush(bool deferred) override;
+  bool DeferFlush(bool deferred) override;
   void Flush() override;
 
  private:

@@ -1,11 +1,9 @@
 // Which way into the desktop a run takes, chosen once from the process's environment.
-#include <gio/gio.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/desktop_backend.h"
-#include "platform/linux/session_screen_saver.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -55,28 +53,6 @@ void PrepareSystemDesktop() {
   std::string reason;
   if (!MakeVirtualMouse(reason))
     Trace("desktop: cannot make the virtual mouse: %s", reason.c_str());
-}
-
-ScreenSaverService ProbeScreenSaverService(std::string& detail) {
-  GDBusConnection* connection = ConnectSessionBus(detail);
-  if (!connection) return ScreenSaverService::NoBus;
-  GError* error = nullptr;
-  // Every D-Bus peer answers Ping; NO_AUTO_START asks the one that is there, as a run does.
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-      "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000,
-      nullptr, &error);
-  ScreenSaverService result = ScreenSaverService::Answers;
-  if (reply) {
-    g_variant_unref(reply);
-    detail.clear();
-  } else {
-    detail = error ? error->message : "no answer";
-    if (error) g_error_free(error);
-    result = ScreenSaverService::NoAnswer;
-  }
-  g_object_unref(connection);
-  return result;
 }
 
 }  // namespace platform

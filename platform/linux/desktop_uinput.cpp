@@ -162,11 +162,6 @@ std::string UinputProblem(const std::string& reason) {
          "or run \"zervo-project check\".";
 }
 
-bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
 }  // namespace
 
 std::string VirtualMouseSysName() { return TheVirtualMouse().SysName(); }
@@ -193,8 +188,8 @@ std::unique_ptr<Desktop> OpenDesktop(DesktopBackend backend, std::string* proble
   Trace("desktop: cannot make the virtual mouse: %s", reason.c_str());
   std::string text = UinputProblem(reason);
   std::string x11Problem;
-  std::unique_ptr<Desktop> fallback = OpenX11Desktop(HasDisplay() ? &x11Problem : nullptr);
-  if (HasDisplay() && x11Problem.empty())
+  std::unique_ptr<Desktop> fallback = OpenX11Desktop(&x11Problem);
+  if (x11Problem.empty())
     text += " Until then it goes through the X server, which a Wayland desktop may not pass on.";
   if (problem) *problem = text;
   return fallback;

@@ -121,9 +121,10 @@ class X11Desktop : public Desktop {
     Trace("desktop: screen saver %s", active ? "on" : "off");
   }
 
-  void DeferFlush(bool deferred) override {
+  bool DeferFlush(bool deferred) override {
     if (!deferred) Flush();
     deferred_ = deferred;
+    return deferred;
   }
 
   void Flush() override {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/linux/desktop_backend.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -107,6 +108,26 @@ void SessionScreenSaver::SetActive(bool active) {
   }
   g_variant_unref(reply);
   Trace("desktop: screen saver on (uninhibit %u)", cookie);
+}
+
+ScreenSaverService ProbeScreenSaverService(std::string& detail) {
+  GDBusConnection* connection = ConnectSessionBus(detail);
+  if (!connection) return ScreenSaverService::NoBus;
+  GError* error = nullptr;
+  // Every D-Bus peer answers Ping; NO_AUTO_START asks the one that is there, as a run does.
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, kService, kPath, "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
+  ScreenSaverService result = ScreenSaverService::Answers;
+  if (reply) {
+    g_variant_unref(reply);
+    detail.clear();
+  } else {
+    detail = Take(error);
+    result = ScreenSaverService::NoAnswer;
+  }
+  g_object_unref(connection);
+  return result;
 }
 
 }  // namespace platform

@@ -19,11 +19,6 @@ namespace {
 constexpr int kWindowMs = 1000;
 constexpr int kPacketsForAnAnswer = 2;
 
-std::string RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 std::vector<std::string> Glob(const std::string& pattern) {
   std::vector<std::string> paths;
   glob_t found;

@@ -27,11 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 // A UUCP-style lock file of a terminal program (/run/lock/LCK..ttyUSB0), or empty.
 std::string LockFile(const std::string& device) {
   const std::size_t slash = device.rfind('/');
@@ -86,6 +81,11 @@ class BufferSource : public ByteSource {
 };
 
 }  // namespace
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
 
 DeviceAccess OpenDevice(const std::string& device) {
   struct stat info;
@@ -188,7 +188,7 @@ int ProbeGlove(int fd, int windowMs) {
   glove.Reset();
   BufferSource source(received);
   while (!source.done())
-    if (ReadOnePacket(source, glove)) ++packets;
+    if (ReadFramedPacket(source, glove)) ++packets;
   return packets;
 }
 

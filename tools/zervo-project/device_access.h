@@ -34,5 +34,8 @@ std::string PermissionFix(const std::string& device);
 // framed within `windowMs`, sends "eeee" and drops what is left. Returns the packet count.
 int ProbeGlove(int fd, int windowMs);
 
+// The device a path stands for, its links followed; empty when there is none.
+std::string RealPath(const std::string& path);
+
 // The path under /dev/serial/by-id that stands for the same device, or empty.
 std::string StableName(const std::string& device);

@@ -12,26 +12,6 @@ constexpr int kFirstByteMs = 250;
 
 }  // namespace
 
-bool ReadOnePacket(ByteSource& source, DataGlove& glove) {
-  // The framing stops at the first header byte that is missing or wrong and reads the payload
-  // only after the whole header: all 20 bytes delivered means a payload went to the record.
-  class Counting : public ByteSource {
-   public:
-    explicit Counting(ByteSource& inner) : inner_(inner) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-      const std::size_t got = inner_.Read(buffer, count);
-      delivered += got;
-      return got;
-    }
-    std::size_t delivered = 0;
-
-   private:
-    ByteSource& inner_;
-  } counting(source);
-  ReadFramedPacket(counting, glove);
-  return counting.delivered == sizeof kPacketHeader + DataGlove::kPayloadSize;
-}
-
 // The port as the framing's byte source, noting when bytes came and recording them.
 class GloveSession::Source : public ByteSource {
  public:
@@ -72,7 +52,7 @@ bool GloveSession::Open(std::int32_t comport, std::string& error) {
 
 bool GloveSession::ReadPacket(DataGlove& glove) {
   Source source(*this);
-  if (!ReadOnePacket(source, glove)) return false;
+  if (!ReadFramedPacket(source, glove)) return false;
   ++packets_;
   return true;
 }

@@ -15,10 +15,6 @@ namespace recording {
 class Writer;
 }
 
-// One attempt at one packet through the program's own framing; true when a payload came whole
-// and went to the record.
-bool ReadOnePacket(ByteSource& source, DataGlove& glove);
-
 class GloveSession {
  public:
   GloveSession() = default;

@@ -79,10 +79,9 @@ std::string Range(std::int32_t low, std::int32_t high) {
 
 // The project's glove of that id; null, with the message said, when there is none.
 const DataGlove* StoredGlove(const Project& project, std::int32_t id) {
-  for (std::size_t i = 0; i < project.gloves.size(); ++i)
-    if (project.gloves[i].id == id) return &project.gloves[i];
-  Fail("no glove with id " + std::to_string(id));
-  return nullptr;
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) Fail("no glove with id " + std::to_string(id));
+  return glove;
 }
 
 }  // namespace
