@@ -57,9 +57,11 @@ pointer, bending chosen fingers presses and releases the mouse buttons.
 .
 The package holds the program with its menu entry, zervo-project to register
 gloves, and zervo-sim, a simulated glove for trying it without one.")
-# With the uinput rule in the package, its postinst applies it at once.
+# With the uinput rule in the package, its postinst applies it at once and its postrm takes it
+# back at once.
 if(EXISTS ${PROJECT_SOURCE_DIR}/resources/60-trevani-uinput.rules)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst
+    ${PROJECT_SOURCE_DIR}/packaging/postrm)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made by CPack from the build folder given, checked by
 # lintian, installed with apt-get, its programs and manual page run from the installed files, then
-# purged, after which none of its files is left.
+# purged, after which none of its files is left. Its maintainer scripts load uinput and make udev
+# apply the uinput rule when it comes and when it goes, and leave both alone in a chroot: seen
+# through stand-ins for modprobe and udevadm that log their calls (the machine's own udev is not
+# this test's to reload).
 #   deb_install_test.sh BUILD_DIR
 # Needs root; exits 77 (skipped) without it, or when a trevani package or program is already on
 # the machine (it is not this test's to replace).
@@ -55,10 +58,67 @@ lintian "$deb" >"$work/lintian.txt" 2>&1 || true
 grep -v '^running with root' "$work/lintian.txt" || true
 ! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
 
-(cd "$work/dist" && "${apt[@]}" install --no-install-recommends "./$(basename "$deb")") \
+# Stand-ins that log what the maintainer scripts ask of the kernel and of udev, with whether the
+# package's rule was in place at that moment; udev answers as if it ran.
+stubs=$work/stubs calls=$work/calls
+mkdir -p "$stubs"
+rule=/usr/lib/udev/rules.d/60-trevani-uinput.rules
+cat >"$stubs/udevadm" <<STUB
+#!/bin/sh
+[ "\$1 \$2" = "control --ping" ] && exit 0
+if [ -e $rule ]; then echo "udevadm \$* (rule present)"; else echo "udevadm \$* (rule absent)"; fi >>$calls
+STUB
+cat >"$stubs/modprobe" <<STUB
+#!/bin/sh
+echo "modprobe \$*" >>$calls
+STUB
+chmod 755 "$stubs/udevadm" "$stubs/modprobe"
+: >"$calls"
+# apt gives dpkg, and so the maintainer scripts, a PATH of its own (DPkg::Path).
+stubbed=(-o "DPkg::Path=$stubs:/usr/sbin:/usr/bin:/sbin:/bin")
+reload="udevadm control --reload-rules"
+trigger="udevadm trigger --action=change --sysname-match=uinput"
+expect_calls() { # what, expected lines (joined by |)
+  local seen
+  seen=$(paste -sd '|' "$calls")
+  [ "$seen" = "$2" ] || fail "$1: expected the calls \"$2\", saw \"$seen\""
+  : >"$calls"
+}
+
+(cd "$work/dist" && "${apt[@]}" "${stubbed[@]}" install --no-install-recommends "./$(basename "$deb")") \
   >"$work/install.log" 2>&1 || fail "apt-get install: $(tail -n 20 "$work/install.log")"
 installed=yes
 dpkg -L trevani >"$work/files"
+grep -qx "$rule" "$work/files" || fail "the package does not hold $rule"
+expect_calls "apt-get install" "modprobe uinput|$reload (rule present)|$trigger (rule present)"
+
+# The maintainer scripts themselves, on this machine (not a chroot) and in what ischroot says is
+# one, for each way dpkg calls them. Only the package's removal takes the rule back.
+dpkg-deb -e "$deb" "$work/control"
+printf '#!/bin/sh\nexit 0\n' >"$work/chroot-ischroot"
+chmod 755 "$work/chroot-ischroot"
+while read -r script argument chroot expected; do
+  [ "$expected" = - ] && expected=
+  expected=${expected//RELOAD/$reload (rule present)}
+  expected=${expected//TRIGGER/$trigger (rule present)}
+  path=$stubs
+  if [ "$chroot" = chroot ]; then
+    mkdir -p "$work/in-chroot"
+    ln -sf "$work/chroot-ischroot" "$work/in-chroot/ischroot"
+    path=$work/in-chroot:$stubs
+  fi
+  PATH="$path:$PATH" sh "$work/control/$script" "$argument" </dev/null ||
+    fail "$script $argument ($chroot) failed"
+  expect_calls "$script $argument ($chroot)" "$expected"
+done <<'CASES'
+postinst configure  host    modprobe uinput|RELOAD|TRIGGER
+postinst configure  chroot  -
+postrm   remove     host    RELOAD|TRIGGER
+postrm   purge      host    RELOAD|TRIGGER
+postrm   upgrade    host    -
+postrm   remove     chroot  -
+postrm   purge      chroot  -
+CASES
 for path in /usr/bin/trevani /usr/bin/zervo-project /usr/bin/zervo-sim \
   /usr/share/man/man1/trevani.1.gz /usr/share/man/man1/zervo-project.1.gz \
   /usr/share/man/man1/zervo-sim.1.gz /usr/share/applications/trevani.desktop \
@@ -95,8 +155,11 @@ DISPLAY=:$number /usr/bin/trevani --help >"$work/help.txt" 2>&1 || status=$?
 [ "$status" -eq 255 ] || fail "trevani --help ended with $status: $(cat "$work/help.txt")"
 grep -q -- "--example" "$work/help.txt" || fail "trevani --help: $(cat "$work/help.txt")"
 
-"${apt[@]}" purge trevani >"$work/purge.log" 2>&1 || fail "apt-get purge: $(tail -n 20 "$work/purge.log")"
+"${apt[@]}" "${stubbed[@]}" purge trevani >"$work/purge.log" 2>&1 ||
+  fail "apt-get purge: $(tail -n 20 "$work/purge.log")"
 installed=
+# Removed and then purged: udev applied the rules without the package's rule, twice.
+expect_calls "apt-get purge" "$reload (rule absent)|$trigger (rule absent)|$reload (rule absent)|$trigger (rule absent)"
 left=()
 while read -r path; do
   [ -d "$path" ] && continue # folders shared with other packages stay
