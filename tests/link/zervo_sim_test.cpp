@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/folders.h"
 #include "tests/link/pty_glove.h"
 #include "tests/support/child_process.h"
+#include "tools/sim/glove_packet.h"
 #include "trevani_version.h"
 
 namespace {
@@ -97,9 +100,9 @@ TEST(ZervoSim, help_explainsEveryOption) {
   SimProcess sim({"--help"});
   EXPECT_EQ(sim.Wait(), 0);
   const std::string help = sim.Output();
-  for (const char* option :
-       {"--link N", "--device PATH", "--rate N", "--tilt X,Y", "--bend", "--raw", "--timeline FILE",
-        "--interactive", "--verbose", "ssss", "eeee", "Timeline file", "Interactive keys"})
+  for (const char* option : {"--link N", "--device PATH", "--socket PATH", "--rate N", "--tilt X,Y",
+                             "--bend", "--raw", "--timeline FILE", "--interactive", "--verbose",
+                             "ssss", "eeee", "Timeline file", "Interactive keys"})
     EXPECT_THAT(help, HasSubstr(option));
 }
 
@@ -121,7 +124,9 @@ TEST(ZervoSim, badArguments_exitWithUsageHint) {
                                              {"--verbose=yes"},
                                              {"--version=1"},
                                              {"--frobnicate"},
-                                             {"--interactive", "--timeline", "t"}}) {
+                                             {"--interactive", "--timeline", "t"},
+                                             {"--socket", ""},
+                                             {"--socket", "s", "--device", "d"}}) {
     SimProcess sim(args);
     EXPECT_EQ(sim.Wait(), 2) << args[0];
     EXPECT_THAT(sim.Errors(), HasSubstr("zervo-sim --help")) << args[0];
@@ -160,6 +165,51 @@ TEST(ZervoSim, linkedAsCom3_streamsGivenValuesToTheLink) {
   const std::string said = sim.Errors();
   EXPECT_THAT(said, HasSubstr("received ssss"));
   EXPECT_THAT(said, HasSubstr("received eeee"));
+}
+
+// The far end of a virtual machine's serial adapter: the machine listens, zervo-sim connects
+// once it does (here a moment after zervo-sim started) and behaves there as on a terminal.
+TEST(ZervoSim, socket_connectsOnceListened_streamsOnSsss) {
+  link_test::TestHome home;
+  const std::string path = home.temp.File("glove.sock");
+  SimProcess sim({"--socket", path, "--tilt", "40,0", "--rate", "200"});
+  std::this_thread::sleep_for(300ms);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 5000), 1) << "zervo-sim never connected";
+  const int cable = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  ASSERT_GE(cable, 0);
+  EXPECT_EQ(sim.FirstLine(), path);
+
+  // Nothing before "ssss"; whole packets of the given tilt after it.
+  pollfd idle{cable, POLLIN, 0};
+  EXPECT_EQ(poll(&idle, 1, 200), 0) << "a packet before \"ssss\"";
+  ASSERT_EQ(write(cable, "ssss", 4), 4);
+  sim::RawSample tilted;
+  sim::SetTilt(tilted, 40, 0);
+  const std::vector<std::uint8_t> packet = sim::PacketBytes(tilted);
+  std::vector<std::uint8_t> got;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (got.size() < 2 * packet.size() && std::chrono::steady_clock::now() < end) {
+    pollfd entry{cable, POLLIN, 0};
+    std::uint8_t buffer[256];
+    if (poll(&entry, 1, 1000) != 1) continue;
+    const ssize_t n = read(cable, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  ASSERT_GE(got.size(), 2 * packet.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + packet.size()), packet);
+  close(cable);
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
 }
 
 // A timeline restarts with each "ssss".

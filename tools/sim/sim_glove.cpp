@@ -1,10 +1,13 @@
 #include "tools/sim/sim_glove.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,6 +97,41 @@ std::unique_ptr<SimGlove> SimGlove::OpenDevice(const std::string& path, std::str
   return glove;
 }
 
+std::unique_ptr<SimGlove> SimGlove::ConnectSocket(const std::string& path, int timeoutMs,
+                                                  std::string& error) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    error = "socket path too long: " + path;
+    return nullptr;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  std::unique_ptr<SimGlove> glove(new SimGlove);
+  glove->socket_ = true;
+  glove->devicePath_ = path;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    glove->fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (glove->fd_ < 0) {
+      error = ErrorText("socket", errno);
+      return nullptr;
+    }
+    if (connect(glove->fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      break;
+    const int code = errno;
+    close(glove->fd_);
+    glove->fd_ = -1;
+    // Not there yet, or not listening yet: the machine is still starting.
+    if ((code != ENOENT && code != ECONNREFUSED) || MillisecondsLeft(deadline) == 0) {
+      error = ErrorText("connect " + path, code);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fcntl(glove->fd_, F_SETFL, fcntl(glove->fd_, F_GETFL) | O_NONBLOCK);
+  return glove;
+}
+
 SimGlove::~SimGlove() {
   Unlink();
   Vanish();
@@ -169,13 +207,16 @@ bool SimGlove::TrySend(const std::uint8_t* data, std::size_t count) {
 
 bool SimGlove::WaitUntilRead(int timeoutMs) {
   if (fd_ < 0) return false;
-  if (holdFd_ < 0) return tcdrain(fd_) == 0;
+  if (holdFd_ < 0 && !socket_) return tcdrain(fd_) == 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // A socket: until the other side has taken everything from our send queue.
+  const int fd = socket_ ? fd_ : holdFd_;
+  const unsigned long request = socket_ ? SIOCOUTQ : FIONREAD;
   // The bytes reach the slave's input queue a moment after the write.
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (;;) {
     int unread = 0;
-    if (ioctl(holdFd_, FIONREAD, &unread) != 0) return false;
+    if (ioctl(fd, request, &unread) != 0) return false;
     if (unread == 0) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));

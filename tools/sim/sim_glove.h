@@ -26,12 +26,17 @@ class SimGlove {
   // A serial device of the caller's choice (for instance one end of a null-modem cable), set
   // to a raw 115200 8N1 line.
   static std::unique_ptr<SimGlove> OpenDevice(const std::string& path, std::string& error);
+  // The far end of a virtual machine's serial adapter: connects to the stream socket at `path`
+  // (qemu's `-chardev socket,server=on`), waiting up to `timeoutMs` for it to be listening.
+  // The socket models no baud rate: bytes arrive as fast as they are sent.
+  static std::unique_ptr<SimGlove> ConnectSocket(const std::string& path, int timeoutMs,
+                                                 std::string& error);
 
   ~SimGlove();
   SimGlove(const SimGlove&) = delete;
   SimGlove& operator=(const SimGlove&) = delete;
 
-  // What the program opens: the pseudo-terminal's slave path, or the device given.
+  // What the program opens: the pseudo-terminal's slave path, or the device (or socket) given.
   const std::string& devicePath() const { return devicePath_; }
 
   // Makes <config folder>/ports/COM<comport> a symbolic link to devicePath(). A link already
@@ -50,7 +55,7 @@ class SimGlove {
   bool TrySend(const std::uint8_t* data, std::size_t count);
 
   // Waits until the host has read everything sent so far (on a device: until it has gone out
-  // on the line); false after `timeoutMs`.
+  // on the line; on a socket: until the other side has taken it); false after `timeoutMs`.
   bool WaitUntilRead(int timeoutMs);
 
   // Takes what the host sent within `timeoutMs` (returning as soon as something came) and
@@ -75,6 +80,7 @@ class SimGlove {
 
   int fd_ = -1;      // master side, or the device
   int holdFd_ = -1;  // our own hold on the slave, so the line stays up between the host's opens
+  bool socket_ = false;
   std::string devicePath_;
   std::string linkPath_;
   std::string previousTarget_;

@@ -150,9 +150,11 @@ int Run(const zervo_sim::Options& options) {
   }
 
   std::string error;
-  std::unique_ptr<sim::SimGlove> glove = options.device.empty()
-                                             ? sim::SimGlove::OpenPty(error)
-                                             : sim::SimGlove::OpenDevice(options.device, error);
+  constexpr int kSocketWaitMs = 60000;  // a virtual machine takes a while to start
+  std::unique_ptr<sim::SimGlove> glove =
+      !options.socket.empty()   ? sim::SimGlove::ConnectSocket(options.socket, kSocketWaitMs, error)
+      : !options.device.empty() ? sim::SimGlove::OpenDevice(options.device, error)
+                                : sim::SimGlove::OpenPty(error);
   if (!glove) {
     std::fprintf(stderr, "zervo-sim: %s\n", error.c_str());
     return 1;

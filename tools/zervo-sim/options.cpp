@@ -18,6 +18,9 @@ Options:
                     removed at exit (a link that was there before is put back)
   --device PATH     be the glove on the serial device PATH (for instance one end of a
                     null-modem cable) instead of a new pseudo-terminal
+  --socket PATH     be the glove at the far end of the stream socket PATH, which a virtual
+                    machine listens on for its serial adapter's cable (qemu's -chardev
+                    socket,server=on with -device usb-serial); waits up to a minute for it
   --rate N          packets per second while streaming (0.1 ... 10000; default 100)
   --tilt X,Y        tilt in degrees (-180 ... 180): X on axis 0, Y on axis 1 (default 0,0)
   --bend F1,F2,F3,F4,F5
@@ -140,6 +143,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!takeValue()) return false;
       if (value.empty()) return bad("a device path");
       options.device = value;
+    } else if (arg == "--socket") {
+      if (!takeValue()) return false;
+      if (value.empty()) return bad("a socket's path");
+      options.socket = value;
     } else if (arg == "--rate") {
       if (!takeValue()) return false;
       if (!ParseNumbers(value, 1, v) || v[0] < 0.1 || v[0] > 10000)
@@ -178,6 +185,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   }
   if (!options.replay.empty() && (options.interactive || !options.timeline.empty())) {
     error = "--replay goes with neither --interactive nor --timeline";
+    return false;
+  }
+  if (!options.device.empty() && !options.socket.empty()) {
+    error = "--device and --socket do not go together";
     return false;
   }
   if (options.interactive && !options.timeline.empty()) {

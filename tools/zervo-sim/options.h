@@ -10,6 +10,7 @@ namespace zervo_sim {
 struct Options {
   int link = 0;  // 0: no link
   std::string device;
+  std::string socket;  // the far end of a virtual machine's serial adapter
   double rate = 100;
   sim::RawSample sample;  // the values sent, unless a timeline gives them
   std::string timeline;
