@@ -1,13 +1,14 @@
 #include "link/device_return.h"
 
+#include <cstdint>
+
 #include "glove/data_glove.h"
 #include "link/serial_link.h"
 #include "platform/trace.h"
 
 void DeviceReturn::Begin() {
   pending_ = true;
-  packetsSeen_ = link_.PacketsSinceOpen();
-  lastSign_ = Clock::now();
+  lastStart_ = Clock::now();
   link_.SetReadTotal(kReadTotalMs);
 }
 
@@ -23,14 +24,12 @@ bool DeviceReturn::Settled() {
                     static_cast<unsigned long long>(packets));
     return true;
   }
-  const Clock::time_point now = Clock::now();
-  if (packets != packetsSeen_) {
-    packetsSeen_ = packets;
-    lastSign_ = now;
-  } else if (now - lastSign_ >= kRestartEvery) {
+  // Once a packet came the glove streams: asked again, a glove that restarts its stream at each
+  // "ssss" could be kept from ever sending the rest of the window.
+  if (packets == 0 && Clock::now() - lastStart_ >= kRestartEvery) {
     platform::Trace("no packet from the returned glove for a second: \"ssss\" again");
     link_.SendCommand("ssss");
-    lastSign_ = now;
+    lastStart_ = Clock::now();
   }
   return false;
 }

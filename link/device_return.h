@@ -7,7 +7,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 
 class DataGlove;
 class SerialLink;
@@ -25,7 +24,7 @@ class DeviceReturn {
   void Begin();
   // While a return is pending, after each read attempt: true once the window holds only new
   // samples (the link's reads then have their usual time-outs again); until then false, and
-  // "ssss" goes out again after each second without a packet.
+  // "ssss" goes out again each second until a first packet has come.
   bool Settled();
   bool pending() const { return pending_; }
 
@@ -35,6 +34,5 @@ class DeviceReturn {
   SerialLink& link_;
   const DataGlove& glove_;
   bool pending_ = false;
-  std::uint64_t packetsSeen_ = 0;
-  Clock::time_point lastSign_;  // the last "ssss" or the last packet, whichever is later
+  Clock::time_point lastStart_;  // when "ssss" last went out
 };

@@ -391,7 +391,8 @@ std::vector<std::string> PointerEvents(const std::vector<std::string>& events, s
 
 // The glove went with a finger bent and the hand tilted; it comes back on a new device, and its
 // packets are sent one by one: nine leave one old sample in the window of ten, and nothing may
-// be pressed or moved; the tenth fills it with the new hand, which the rules then follow.
+// be pressed or moved (nor is the glove, now streaming, told to start once more); the tenth
+// fills the window with the new hand, which the rules then follow.
 TEST_F(SamplingRun, deviceBack_noRulesUntilTenNewPackets_thenTheNewHand) {
   LinkPort();
   Stream(Tilted(45, 0, {60, 0, 0, 0, 0}));
@@ -413,9 +414,11 @@ TEST_F(SamplingRun, deviceBack_noRulesUntilTenNewPackets_thenTheNewHand) {
     ASSERT_TRUE(sim_->Send(packet));
     std::this_thread::sleep_for(10ms);
   }
-  std::this_thread::sleep_for(600ms);
+  sim_->Receive(1300);  // past the second after which a glove that sent nothing is asked again
   EXPECT_THAT(PointerEvents(log_.events(), atReturn), testing::IsEmpty())
       << "nine new packets: one old sample is still in the averages";
+  EXPECT_THAT(sim_->commands(), ElementsAre(sim::Command::Start))
+      << "a glove that has begun to stream is not told to start again";
 
   ASSERT_TRUE(sim_->Send(packet));
   ASSERT_TRUE(WaitForEvent("RightDown", 1, 2s));
