@@ -4,6 +4,7 @@
 
 #include "glove/data_glove.h"
 #include "glove/project.h"
+#include "link/device_return.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
@@ -32,7 +33,7 @@ bool SamplingThread::AwaitDevice() {
   for (int tick = 1;; ++tick) {
     if (!Sampling()) return false;
     wxMilliSleep(kLookMs);
-    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && port.ReopenPort(glove)) return true;
+    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && port.ReopenPort()) return true;
   }
 }
 
@@ -48,6 +49,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   // them has been applied. The port is asked what waits only when the desktop does queue them.
   const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
   port.SendCommand("ssss");
+  DeviceReturn comeBack(port, glove);
   while (Sampling()) {
     port.ReadPacket(glove);
     if (port.DeviceGone()) {
@@ -62,8 +64,10 @@ wxThread::ExitCode SamplingThread::Entry() {
       if (!AwaitDevice()) break;
       platform::Trace("the glove's device is back");
       port.SendCommand("ssss");
+      comeBack.Begin();
       continue;
     }
+    if (comeBack.pending() && !comeBack.Settled()) continue;  // no rules on the old hand
     if (project.current) rules.Apply(*project.current);
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }

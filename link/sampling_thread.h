@@ -4,8 +4,10 @@
 //
 // When the port's device goes away during the run (a cable pulled, an adapter reset), the worker
 // lets go of the buttons it holds, closes the port and applies no rules while it tries to open
-// the port again, about once a second and without a message; once the device is back it starts
-// the stream again and the run goes on.
+// the port again, about once a second and without a message. Only the device of the run's start
+// is taken back (see SerialLink::ReopenPort). Once it is back the worker starts the stream again,
+// and the rules wait until the glove's averaging window holds only packets of the new opening
+// (see DeviceReturn); then the run goes on.
 //
 // Threading: the GUI thread constructs the worker, sets `running`, starts it, clears the glove's
 // `sampling` flag to stop it and reads `running`; everything else happens on the worker's own

@@ -16,19 +16,25 @@ std::string SerialLink::PortName(int comport) {
 }
 
 SerialLink::Opening SerialLink::Open(const DataGlove& glove) {
-  const std::string name = PortName(glove.comport);
+  name_ = PortName(glove.comport);
+  const std::string& name = name_;
   if (!port_.Open(name)) {
     platform::Trace("cannot open %s: %s", name.c_str(), port_.LastError().c_str());
     return Opening::CannotOpen;
   }
+  return Settle(name) ? Opening::Ready : Opening::CannotSet;
+}
+
+bool SerialLink::Settle(const std::string& name) {
+  packets_ = 0;
   if (!port_.Configure() || !port_.SetTimeouts(kReadIntervalMs, kReadTotalMs)) {
     platform::Trace("cannot set %s: %s", name.c_str(), port_.LastError().c_str());
     // Release the port: nothing else would close it before the program ends, and every later
     // run on it would fail to open it.
     port_.Close();
-    return Opening::CannotSet;
+    return false;
   }
-  return Opening::Ready;
+  return true;
 }
 
 bool SerialLink::OpenPort(const DataGlove& glove) {
@@ -45,7 +51,9 @@ bool SerialLink::OpenPort(const DataGlove& glove) {
   return false;
 }
 
-bool SerialLink::ReopenPort(const DataGlove& glove) { return Open(glove) == Opening::Ready; }
+bool SerialLink::ReopenPort() { return port_.Reopen() && Settle(name_); }
+
+void SerialLink::SetReadTotal(int totalMs) { port_.SetTimeouts(kReadIntervalMs, totalMs); }
 
 bool SerialLink::PacketWaiting() const {
   return port_.Buffered() >= sizeof kPacketHeader + DataGlove::kPayloadSize;
@@ -73,7 +81,7 @@ class PortSource : public ByteSource {
 
 void SerialLink::ReadPacket(DataGlove& glove) {
   PortSource source(port_);
-  ReadFramedPacket(source, glove);
+  if (ReadFramedPacket(source, glove)) ++packets_;
 }
 
 void SerialLink::ClosePort() { port_.Close(); }

@@ -27,9 +27,10 @@ class SerialLink {
 
   // Opens and configures the glove's port; false, after one warning, when it cannot.
   bool OpenPort(const DataGlove& glove);
-  // The same opening and configuring, without a message: for a glove whose device went away
-  // and may be back (its port name is resolved afresh).
-  bool ReopenPort(const DataGlove& glove);
+  // The same opening and configuring, without a message, for a glove whose device went away and
+  // may be back: only the device that the last OpenPort reached, the same way (see
+  // SerialPort::Reopen). False while it is not there, or something else is.
+  bool ReopenPort();
   // Writes one four-byte command ("ssss", "eeee"); a failed write is not noticed.
   void SendCommand(const char* command);
   // One attempt at one packet: the header byte by byte, then the payload; a payload that came
@@ -41,13 +42,21 @@ class SerialLink {
   bool DeviceGone() const { return port_.Gone(); }
   // A whole packet's worth of bytes came in and waits to be read.
   bool PacketWaiting() const;
+  // Whole packets that went to the glove since the port was last opened.
+  std::uint64_t PacketsSinceOpen() const { return packets_; }
+  // The most a read may take from its start, in milliseconds (kReadTotalMs unless changed).
+  void SetReadTotal(int totalMs);
 
   platform::SerialPort& port() { return port_; }
 
  private:
   enum class Opening { Ready, CannotOpen, CannotSet };
   Opening Open(const DataGlove& glove);
+  // Line settings and time-outs of an opened port; closes it again when they fail.
+  bool Settle(const std::string& name);
 
   platform::Messages& messages_;
   platform::SerialPort port_;
+  std::string name_;  // of the last OpenPort
+  std::uint64_t packets_ = 0;
 };

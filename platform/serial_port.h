@@ -47,6 +47,14 @@ class SerialPort {
   // The system's text for the last failure of Open or Configure, for the log.
   const std::string& LastError() const;
 
+  // ---- coming back to a device that went away ----
+  // Opens again the device of the last successful Open, reached the same way: a port opened
+  // through a link is opened through that link only, never through a fallback name it did not
+  // use. Where the first opening had an identity of its own (a USB adapter's vendor, product
+  // and serial number), the device found now must have the same, or it is closed again without
+  // a byte written to it and the trace says why. False until the device is back.
+  bool Reopen();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

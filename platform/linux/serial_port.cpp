@@ -1,6 +1,7 @@
 // The serial face on Linux: a terminal device opened exclusively and set to a raw binary line,
 // read with poll() under the time-out rules of a Windows COM port, through a small buffer that
-// takes what is waiting in one system call; USB adapters are asked for low latency.
+// takes what is waiting in one system call; USB adapters are asked for low latency. A device that
+// went away is opened again only the way the run first reached it, and only when it is the same.
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "platform/linux/usb_identity.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
 
@@ -82,6 +84,11 @@ struct SerialPort::Impl {
   bool exclusive = false;   // TIOCEXCL is ours to clear
   bool lowLatency = false;  // ASYNC_LOW_LATENCY was set by us and is put back at close
   bool gone = false;        // a hang-up was seen: the device has gone away
+  // How the last Open reached its device, for Reopen: the path it opened (the port's link, or
+  // the fallback name when there was no link) and what the device was.
+  std::string portName;
+  std::string route;
+  UsbIdentity identity;
   // Bytes already taken from the device that no read has asked for yet, as a COM port's driver
   // keeps them in its own buffer: one system call takes what is waiting, a whole packet or more,
   // and the glove's header and payload reads are served from here.
@@ -147,6 +154,12 @@ struct SerialPort::Impl {
     tcflush(fd, TCOFLUSH);
   }
 
+  // Opens `device` for the port `portName` and takes it for our own; with `expected`, only when
+  // what opened is that device. False, with everything given back, when it fails.
+  bool Take(const std::string& portName, const dev_t* expected);
+  // Remembers how the port that was just opened reached its device.
+  void NoteRoute(const std::string& name);
+
   // Everything Open took, given back in reverse order; the one way out of an opened port.
   void Release() {
     if (fd < 0) return;
@@ -175,45 +188,60 @@ bool SerialPort::Open(const std::string& portName) {
   Close();
   impl_->error.clear();
   impl_->gone = false;
+  impl_->route.clear();
   impl_->device = ResolvePortDevice(portName);
   if (impl_->device.empty()) {
     impl_->error = "\"" + portName + "\" is not a serial port name";
     Trace("%s", impl_->error.c_str());
     return false;
   }
+  if (!impl_->Take(portName, nullptr)) return false;
+  impl_->NoteRoute(portName);
+  return true;
+}
+
+bool SerialPort::Impl::Take(const std::string& portName, const dev_t* expected) {
   // Non-blocking only while opening, so that a port that waits for its carrier cannot hang us.
-  const int fd = open(impl_->device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    impl_->Fail("open", errno);
+    Fail("open", errno);
     return false;
   }
-  impl_->fd = fd;  // from here on every failure releases what it took, as Close does
+  this->fd = fd;  // from here on every failure releases what it took, as Close does
+  struct stat info;
+  if (expected && (fstat(fd, &info) != 0 || info.st_rdev != *expected)) {
+    // The path was pointed elsewhere between the look at it and the open.
+    error = "another device came in the way";
+    Trace("%s: %s: closed unwritten", device.c_str(), error.c_str());
+    Release();
+    return false;
+  }
   // No sharing: refused when another program holds the device. This holds for root as well,
   // which TIOCEXCL does not stop.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
-    impl_->Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
-    impl_->Release();
+    Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
+    Release();
     return false;
   }
-  impl_->locked = true;
+  locked = true;
   // Keeps other programs from opening the terminal after us. A device that is no terminal
   // refuses it; that is found out by Configure.
   if (ioctl(fd, TIOCEXCL) == 0) {
-    impl_->exclusive = true;
+    exclusive = true;
   } else if (errno != ENOTTY) {
-    impl_->Fail("TIOCEXCL", errno);
-    impl_->Release();
+    Fail("TIOCEXCL", errno);
+    Release();
     return false;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    impl_->Fail("fcntl", errno);
-    impl_->Release();
+    Fail("fcntl", errno);
+    Release();
     return false;
   }
-  impl_->AskLowLatency();
-  Trace("opened %s as %s (fd %d)", portName.c_str(), impl_->device.c_str(), fd);
+  AskLowLatency();
+  Trace("opened %s as %s (fd %d)", portName.c_str(), device.c_str(), fd);
   return true;
 }
 
@@ -394,5 +422,47 @@ void SerialPort::Close() { impl_->Release(); }
 bool SerialPort::IsOpen() const { return impl_->fd >= 0; }
 
 const std::string& SerialPort::LastError() const { return impl_->error; }
+
+// ---- coming back to a device that went away ----
+
+void SerialPort::Impl::NoteRoute(const std::string& name) {
+  portName = name;
+  route = device;
+  struct stat info;
+  identity = fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) ? ReadUsbIdentity(info.st_rdev)
+                                                            : UsbIdentity();
+  Trace("%s: %s", device.c_str(), identity.Describe().c_str());
+}
+
+bool SerialPort::Reopen() {
+  Close();
+  Impl& port = *impl_;
+  port.error.clear();
+  if (port.route.empty()) {
+    port.error = "the port was never opened";
+    return false;
+  }
+  // The same path as at the first opening: through the port's link when there was one, so that
+  // a missing link never falls back to a built-in UART that is not the glove.
+  port.device = port.route;
+  struct stat info;
+  if (stat(port.route.c_str(), &info) != 0) {
+    port.Fail("not there", errno);
+    return false;
+  }
+  // Looked at before the open, which alone can reset a board on the other device's line.
+  if (port.identity.known()) {
+    const UsbIdentity now = S_ISCHR(info.st_mode) ? ReadUsbIdentity(info.st_rdev) : UsbIdentity();
+    if (!SameUsbDevice(port.identity, now)) {
+      port.error = "leads to another device (" + now.Describe() + ") than the first opening (" +
+                   port.identity.Describe() + ")";
+      Trace("%s: %s: not opened, still waiting for the glove's device", port.route.c_str(),
+            port.error.c_str());
+      return false;
+    }
+  }
+  port.gone = false;
+  return port.Take(port.portName, &info.st_rdev);
+}
 
 }  // namespace platform

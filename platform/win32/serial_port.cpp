@@ -201,4 +201,16 @@ bool SerialPort::IsOpen() const { return impl_->handle != INVALID_HANDLE_VALUE; 
 
 const std::string& SerialPort::LastError() const { return impl_->error; }
 
+// ---- coming back to a device that went away ----
+
+bool SerialPort::Reopen() {
+  // The system names a port by its number alone: the same COMn as at the first opening.
+  const std::string name = impl_->name;
+  if (name.empty()) {
+    impl_->error = "the port was never opened";
+    return false;
+  }
+  return Open(name);
+}
+
 }  // namespace platform

@@ -334,6 +334,50 @@ TEST_F(UnpluggedRun, heldButtonLetGo_pointerStill_thenTheGloveComesBackAsAnother
   EXPECT_EQ(session_.program().Wait(10000), 0);
 }
 
+// Pulled out with a finger bent and the hand tilted; put back on a new device that first says
+// nothing. The program asks it to stream about once a second and presses and moves nothing;
+// then nine packets of a new hand leave one old sample in the averages and still nothing
+// happens; the tenth, and the pointer follows the new hand alone.
+TEST_F(UnpluggedRun, bentFingerAtTheUnplug_nothingPressedOrMovedUntilTenNewPackets) {
+  StartRun();
+  session_.x().Warp(640, 512);
+  Settle(Sample(45, 0, {60, 0, 0, 0, 0}));
+  ASSERT_TRUE(session_.x().Query().left);
+  ASSERT_FALSE(Unplug().left);
+
+  std::string error;
+  auto gone = std::move(glove_);
+  glove_ = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(glove_) << error;
+  ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+  ASSERT_TRUE(glove_->WaitForCommands(1, 4000)) << session_.program().Stderr();
+  const Pointer back = session_.x().Query();
+  EXPECT_FALSE(back.left);
+  EXPECT_FALSE(back.right);
+  ASSERT_TRUE(glove_->WaitForCommands(3, 3500)) << "\"ssss\" again while the glove is silent";
+  EXPECT_THAT(glove_->commands(), testing::Each(sim::Command::Start));
+  EXPECT_EQ(session_.x().Query(), back) << "a silent glove presses and moves nothing";
+
+  const sim::RawSample newHand = Sample(-45, 0, {0, 0, 50, 0, 0});
+  Send(newHand, 9);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(session_.x().Query(), back) << "one old sample is still in the window";
+  Send(newHand, 1);
+  const Pointer expected{back.x + 5, back.y, false, true};
+  EXPECT_EQ(session_.x().Await(expected), expected);
+
+  StartLevelStream();
+  session_.ClickStop();
+  ASSERT_TRUE(glove_->WaitForCommands(glove_->commands().size() + 1, 6000));
+  StopLevelStream();
+  EXPECT_EQ(glove_->commands().back(), sim::Command::Stop);
+  EXPECT_FALSE(session_.x().Query().right);
+  EXPECT_NE(session_.program().Stderr().find("packets since the glove's return"),
+            std::string::npos);
+  session_.x().SendDeleteWindow(session_.Frame());
+  EXPECT_EQ(session_.program().Wait(10000), 0);
+}
+
 TEST_F(UnpluggedRun, closeWhileTheGloveIsGone_endsTheProgramAtOnce) {
   StartRun();
   Settle(Sample(0, 0, {60, 0, 0, 0, 0}));

@@ -3,6 +3,7 @@
 // time-outs and the commands.
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -465,6 +467,199 @@ TEST_F(PortRead, bytesBeforeVanishing_areDelivered_andReopeningClearsGone) {
   ASSERT_TRUE(port_.Configure());
   ASSERT_TRUE(back->Send({1, 2}));
   EXPECT_EQ(port_.Read(buffer_, 2), 2u);
+}
+
+// ---- the ways a device goes ------------------------------------------------------------------
+
+// How a line breaks under a port that waits in a read. A USB adapter pulled out wakes the reader
+// with end of file (poll says readable, read gives 0), and so does a pseudo-terminal whose glove
+// end closed, on this kernel. A read that fails with EIO is the other sign: here made by reading
+// the terminal from a background process group, which the kernel refuses with EIO once SIGTTIN
+// is ignored.
+struct GoneCase {
+  const char* name;
+  bool background;        // the port's process reads its terminal from the background
+  bool vanish;            // the glove's end closes (else it sends one byte)
+  const char* traceSays;  // what the port's trace names as the sign
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) { *out << c.name; }
+
+const GoneCase kGoneCases[] = {
+    {"endOfFile", false, true, "end of file: the device has gone"},
+    {"readFailsWithEio", true, false, "Input/output error: the device has gone"},
+};
+
+// Makes the pseudo-terminal the calling process's controlling terminal and puts another
+// process group in its foreground; returns that group's process (to be killed), or -1.
+pid_t ReadFromBackground(const std::string& terminal) {
+  if (setsid() < 0) return -1;
+  const int controlling = open(terminal.c_str(), O_RDWR);
+  if (controlling < 0) return -1;
+  const pid_t foreground = fork();
+  if (foreground == 0) {
+    setpgid(0, 0);
+    pause();
+    _exit(0);
+  }
+  setpgid(foreground, foreground);
+  signal(SIGTTIN, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);  // so that Configure may still set the line
+  return tcsetpgrp(controlling, foreground) == 0 ? foreground : -1;
+}
+
+class PortGone : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(PortGone, readEndsAtOnce_portSaysGone_writesNothing) {
+  const GoneCase& c = GetParam();
+  testing_support::ScopedEnv tracing("TREVANI_TRACE", "1");
+  link_test::PtyGlove glove(3);
+  int ready[2], said[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Exit status: 0 as expected, 1 not gone, 2 the read waited, 3 a write went out, 9 set-up.
+    dup2(said[1], STDERR_FILENO);
+    // The glove's end must close when the parent closes it: no copy of it stays here.
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != ready[1]) close(fd);
+    const pid_t foreground = c.background ? ReadFromBackground(glove.slavePath()) : 0;
+    platform::SerialPort port;
+    if (foreground < 0 || !port.Open("COM3") || !port.Configure()) _exit(9);
+    port.SetTimeouts(100, 3000);
+    if (write(ready[1], "r", 1) != 1) _exit(9);
+    std::uint8_t buffer[17];
+    const auto start = Clock::now();
+    port.Read(buffer, sizeof buffer);
+    const bool quick = Clock::now() - start < 1500ms;
+    const std::uint8_t command[] = {'s', 's', 's', 's'};
+    const int status = !port.Gone() ? 1 : !quick ? 2 : port.Write(command, 4) != 0 ? 3 : 0;
+    if (foreground > 0) kill(foreground, SIGKILL);
+    _exit(status);
+  }
+  close(said[1]);
+  close(ready[1]);
+  char r = 0;
+  ASSERT_EQ(read(ready[0], &r, 1), 1) << "the port did not open in the child";
+  std::this_thread::sleep_for(100ms);  // into its read
+  if (c.vanish)
+    glove.sim().Vanish();
+  else
+    ASSERT_TRUE(glove.sim().Send({0x20}));
+  int status = -1;
+  waitpid(child, &status, 0);
+  std::string trace;
+  char chunk[512];
+  for (ssize_t n; (n = read(said[0], chunk, sizeof chunk)) > 0;) trace.append(chunk, n);
+  close(said[0]);
+  close(ready[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << trace;
+  EXPECT_THAT(trace, testing::HasSubstr(c.traceSays));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, PortGone, testing::ValuesIn(kGoneCases),
+                         [](const testing::TestParamInfo<GoneCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- opening again after the device went ------------------------------------------------------
+
+// The glove's port was open through ports/COM1, whose fallback name /dev/ttyS0 is the machine's
+// first UART; its device has gone. What the link may open again depends on what the link points
+// at now.
+struct ReopenCase {
+  const char* name;
+  // Points the link at what the case needs; the glove that comes back, when one does.
+  std::function<std::unique_ptr<sim::SimGlove>(link_test::PtyGlove&)> setUp;
+  bool reopens;
+  const char* traceSays;
+};
+
+void PrintTo(const ReopenCase& c, std::ostream* out) { *out << c.name; }
+
+const ReopenCase kReopenCases[] = {
+    {"linkNowAtANewPseudoTerminal",
+     [](link_test::PtyGlove&) {
+       std::string error;
+       auto back = sim::SimGlove::OpenPty(error);
+       EXPECT_TRUE(back && back->LinkAs(1, error)) << error;
+       return back;
+     },
+     true, "opened COM1 as "},
+    {"linkGone_neverTheFallbackUart",
+     [](link_test::PtyGlove&) {
+       std::filesystem::remove(platform::ConfigFolder() + "/ports/COM1");
+       return std::unique_ptr<sim::SimGlove>();
+     },
+     false, "ports/COM1: not there: No such file or directory"},
+    {"linkAtNothing",
+     [](link_test::PtyGlove& g) {
+       g.home().Link(1, g.home().temp.File("unplugged"));
+       return std::unique_ptr<sim::SimGlove>();
+     },
+     false, "ports/COM1: not there: No such file or directory"},
+    {"linkAtSomethingThatIsNoTerminal",
+     [](link_test::PtyGlove& g) {
+       g.home().Link(1, "/dev/null");
+       return std::unique_ptr<sim::SimGlove>();
+     },
+     false, "cannot set COM1"},
+};
+
+class Reopen : public testing::TestWithParam<ReopenCase> {};
+
+TEST_P(Reopen, onlyThroughTheLinkOfTheStart) {
+  testing_support::ScopedEnv tracing("TREVANI_TRACE", "1");
+  link_test::PtyGlove glove(1);
+  link_test::RecordingMessages messages;
+  SerialLink link(messages);
+  DataGlove record;
+  record.comport = 1;
+  ASSERT_TRUE(link.OpenPort(record));
+  glove.sim().Vanish();
+  link.ReadPacket(record);
+  ASSERT_TRUE(link.DeviceGone());
+  link.ClosePort();
+
+  const std::unique_ptr<sim::SimGlove> back = GetParam().setUp(glove);
+  testing::internal::CaptureStderr();
+  const bool reopened = link.ReopenPort();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reopened, GetParam().reopens) << said;
+  EXPECT_EQ(link.IsOpen(), GetParam().reopens);
+  EXPECT_THAT(said, testing::HasSubstr(GetParam().traceSays));
+  EXPECT_THAT(said, testing::Not(testing::HasSubstr("/dev/ttyS")));
+  EXPECT_TRUE(messages.shown.empty()) << "a return is quiet";
+  if (back) {
+    EXPECT_FALSE(link.DeviceGone());
+    link.SendCommand("ssss");
+    ASSERT_TRUE(back->WaitForCommands(1, 2000));
+    EXPECT_EQ(link.PacketsSinceOpen(), 0u);
+    ASSERT_TRUE(back->Send(sim::PacketBytes(sim::RawSample())));
+    link.ReadPacket(record);
+    EXPECT_EQ(link.PacketsSinceOpen(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reopen, testing::ValuesIn(kReopenCases),
+                         [](const testing::TestParamInfo<ReopenCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Reopen, portNeverOpened_opensNothing) {
+  link_test::TestHome home;
+  platform::SerialPort port;
+  EXPECT_FALSE(port.Reopen());
+  EXPECT_FALSE(port.IsOpen());
+  home.Link(3, home.temp.File("unplugged"));
+  EXPECT_FALSE(port.Open("COM3"));
+  std::string error;
+  auto glove = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(glove && glove->LinkAs(3, error)) << error;
+  EXPECT_FALSE(port.Reopen()) << "a failed Open leaves nothing to come back to";
+  EXPECT_FALSE(port.IsOpen());
 }
 
 // ---- writes ----------------------------------------------------------------------------------

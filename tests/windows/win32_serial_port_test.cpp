@@ -313,13 +313,13 @@ TEST(PortReplug, vanishedPeer_thenNewPeerAsTheSameCom3_linkReopensAndTheRunGoesO
   EXPECT_TRUE(link.DeviceGone());
   link.ClosePort();
   LinkPort(3, "/dev/trevani-unplugged");  // the device's node is gone with it
-  EXPECT_FALSE(link.ReopenPort(record));
+  EXPECT_FALSE(link.ReopenPort());
 
   std::string error;
   auto back = sim::SimGlove::OpenPty(error);
   ASSERT_TRUE(back) << error;
   ASSERT_TRUE(back->LinkAs(3, error)) << error;
-  ASSERT_TRUE(link.ReopenPort(record)) << link.port().LastError();
+  ASSERT_TRUE(link.ReopenPort()) << link.port().LastError();
   EXPECT_FALSE(link.DeviceGone());
   link.SendCommand("ssss");
   ASSERT_TRUE(back->WaitForCommands(1, 3000));

@@ -334,7 +334,7 @@ TEST_F(SamplingRun, silentGlove_stopEndsTheRunWithinOneReadTimeout) {
 }
 
 // The glove's cable is pulled while the rules hold the left button and tilt the pointer, and put
-// back later as another device that the port's link now points at.
+// back later as another device that the port's link now points at, streaming at the glove's rate.
 TEST_F(SamplingRun, deviceGoneAndBack_releasesTheButton_appliesNothing_thenResumesOnTheNewDevice) {
   LinkPort();
   Stream(Tilted(45, 0, {60, 0, 0, 0, 0}));
@@ -353,18 +353,115 @@ TEST_F(SamplingRun, deviceGoneAndBack_releasesTheButton_appliesNothing_thenResum
   sim_ = sim::SimGlove::OpenPty(error);
   ASSERT_TRUE(sim_) << error;
   LinkPort();
-  Stream(Tilted(-45, 0, {60, 0, 0, 0, 0}));
+  Stream(Tilted(-45, 0, {60, 0, 0, 0, 0}), 100);
   const auto back = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitForEvent("ssss", 2, 3s));
-  EXPECT_LT(std::chrono::steady_clock::now() - back, 2s);
-  // The history was kept across the gap: the average turns from the old tilt to the new one.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_LT(started - back, 2s);
+  const std::size_t atReturn = log_.events().size();
+  ASSERT_TRUE(WaitForEvent("move 5 0", 1));
+  const auto firstPass = std::chrono::steady_clock::now();
+  RecordProperty("ms_from_ssss_to_first_rules_at_100_per_s",
+                 std::to_string((firstPass - started) / 1ms));
   ASSERT_TRUE(WaitForEvent("move 5 0", 3));
   StopRun();
+  // The old hand is not in the averages the rules see: every pass after the return moves by the
+  // new tilt alone (the old one would have shown as -5 and 0 while the window turned over).
+  const auto events = log_.events();
+  for (std::size_t i = atReturn; i < events.size(); ++i) {
+    if (events[i].rfind("move ", 0) != 0) continue;
+    EXPECT_EQ(events[i], "move 5 0") << "event " << i;
+  }
   EXPECT_THAT(CommandsAndButtons(),
               ElementsAre("ssss", "LeftDown", "LeftUp", "ssss", "LeftDown", "LeftUp", "eeee"));
   EXPECT_EQ(HostBytes(), "sssseeee") << "the new device gets the start and the stop";
   EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
   EXPECT_TRUE(DeviceIsFree(sim_->devicePath()));
+}
+
+// What the worker did since `from` in the log: pointer moves and button events only.
+std::vector<std::string> PointerEvents(const std::vector<std::string>& events, std::size_t from) {
+  std::vector<std::string> pointer;
+  for (std::size_t i = from; i < events.size(); ++i)
+    if (events[i].rfind("move ", 0) == 0 || events[i].find("Down") != std::string::npos ||
+        events[i].find("Up") != std::string::npos)
+      pointer.push_back(events[i]);
+  return pointer;
+}
+
+// The glove went with a finger bent and the hand tilted; it comes back on a new device, and its
+// packets are sent one by one: nine leave one old sample in the window of ten, and nothing may
+// be pressed or moved (nor is the glove, now streaming, told to start once more); the tenth
+// fills the window with the new hand, which the rules then follow.
+TEST_F(SamplingRun, deviceBack_noRulesUntilTenNewPackets_thenTheNewHand) {
+  LinkPort();
+  Stream(Tilted(45, 0, {60, 0, 0, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  ASSERT_TRUE(WaitForEvent("move -5 0", 3));
+  Unplug();
+  ASSERT_TRUE(WaitForEvent("LeftUp", 1, 2s));
+
+  std::string error;
+  auto gone = std::move(sim_);
+  sim_ = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(sim_) << error;
+  LinkPort();
+  ASSERT_TRUE(sim_->WaitForCommands(1, 3000)) << "the returned device is told to stream";
+  const std::size_t atReturn = log_.events().size();
+  const auto packet = sim::PacketBytes(Tilted(-45, 0, {0, 0, 50, 0, 0}));
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(sim_->Send(packet));
+    std::this_thread::sleep_for(10ms);
+  }
+  sim_->Receive(1300);  // past the second after which a glove that sent nothing is asked again
+  EXPECT_THAT(PointerEvents(log_.events(), atReturn), testing::IsEmpty())
+      << "nine new packets: one old sample is still in the averages";
+  EXPECT_THAT(sim_->commands(), ElementsAre(sim::Command::Start))
+      << "a glove that has begun to stream is not told to start again";
+
+  ASSERT_TRUE(sim_->Send(packet));
+  ASSERT_TRUE(WaitForEvent("RightDown", 1, 2s));
+  EXPECT_THAT(PointerEvents(log_.events(), atReturn), ElementsAre("move 5 0", "RightDown"));
+  Stream(Tilted(-45, 0, {0, 0, 50, 0, 0}));
+  StopRun();
+  EXPECT_EQ(HostBytes().substr(0, 4), "ssss");
+}
+
+// A glove that comes back silent (its own power cycled, say) is asked to stream again about once
+// a second; nothing is applied meanwhile, and Stop is answered at once.
+TEST_F(SamplingRun, deviceBackSilent_ssssAgainEachSecond_nothingApplied_stopAnsweredAtOnce) {
+  LinkPort();
+  Stream(Tilted(45, 0, {60, 0, 0, 0, 0}));
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  Unplug();
+  ASSERT_TRUE(WaitForEvent("LeftUp", 1, 2s));
+
+  std::string error;
+  auto gone = std::move(sim_);
+  sim_ = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(sim_) << error;
+  LinkPort();
+  ASSERT_TRUE(sim_->WaitForCommands(1, 3000));
+  const std::size_t atReturn = log_.events().size();
+  std::vector<std::chrono::steady_clock::time_point> starts{std::chrono::steady_clock::now()};
+  while (starts.size() < 4 && sim_->WaitForCommands(starts.size() + 1, 2000))
+    starts.push_back(std::chrono::steady_clock::now());
+  ASSERT_EQ(starts.size(), 4u) << "\"ssss\" again while the glove says nothing";
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GT(starts[i] - starts[i - 1], 800ms);
+    EXPECT_LT(starts[i] - starts[i - 1], 1600ms);
+  }
+  EXPECT_THAT(sim_->commands(), testing::Each(sim::Command::Start));
+  EXPECT_THAT(PointerEvents(log_.events(), atReturn), testing::IsEmpty());
+
+  const auto took = StopRun();
+  RecordProperty("ms_to_stop_while_returned_glove_is_silent", std::to_string(took / 1ms));
+  EXPECT_LT(took, 1000ms);
+  EXPECT_THAT(PointerEvents(log_.events(), atReturn), testing::IsEmpty());
+  const std::string bytes = HostBytes();
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "eeee") << bytes;
 }
 
 TEST_F(SamplingRun, stopWhileTheDeviceIsGone_endsTheRunWithinASecond) {
