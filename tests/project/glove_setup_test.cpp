@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,17 +187,49 @@ TEST_F(GloveSetup, detect_withoutArguments_looksAtThePortLinks) {
   EXPECT_THAT(run.Out(), Not(HasSubstr("zervo-project add"))) << "COM3 links to it already";
 }
 
-// A device that is silent, one that a run of the program holds, and one that the user may not
-// open: each named with its fix, and nothing written to the held one.
+// Another program that has `device` open (as its standard input) and does nothing with it, as
+// a terminal program that does not lock its port; ended with the object.
+class DeviceHolder {
+ public:
+  explicit DeviceHolder(const std::string& device) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+      execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string stdinLink = "/proc/" + std::to_string(pid_) + "/fd/0";
+    EXPECT_TRUE(Eventually([&] {
+      std::error_code ec;
+      return fs::read_symlink(stdinLink, ec) == device &&
+             ReadText("/proc/" + std::to_string(pid_) + "/comm") == "sleep\n";
+    })) << "the holder did not start";
+  }
+  ~DeviceHolder() {
+    kill(pid_, SIGKILL);
+    testing_support::AwaitExit(pid_, 5000);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A device that is silent, one that a run of the program holds, one that another program has
+// open without any lock, and one that the user may not open: each named with its fix, and
+// nothing written to the held ones.
 TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   std::string error;
   auto silent = sim::SimGlove::OpenPty(error);
   auto held = sim::SimGlove::OpenPty(error);
+  auto open = sim::SimGlove::OpenPty(error);
   auto forbidden = sim::SimGlove::OpenPty(error);
-  ASSERT_TRUE(silent && held && forbidden) << error;
+  ASSERT_TRUE(silent && held && open && forbidden) << error;
   ASSERT_TRUE(held->LinkAs(7, error)) << error;
   platform::SerialPort holder;
   ASSERT_TRUE(holder.Open("COM7"));
+  DeviceHolder program(open->devicePath());
 
   // The fix names the group that owns the device (a pseudo-terminal's, here).
   struct stat info;
@@ -213,6 +246,10 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   const Case cases[] = {
       {silent->devicePath(), false, {": no answer"}},
       {held->devicePath(), false, {": held by another program", "end that program"}},
+      {open->devicePath(),
+       false,
+       {": held by another program (open in sleep (pid " + std::to_string(program.pid()) + "))",
+        "nothing was sent to it", "end that program"}},
       {forbidden->devicePath(), true, {": no permission", join, "new login"}},
   };
   for (const Case& c : cases) {
@@ -223,10 +260,59 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
     EXPECT_THAT(run.Out(), HasSubstr(c.device + c.shown[0]));
     for (const std::string& text : c.shown) EXPECT_THAT(run.Out(), HasSubstr(text));
   }
-  held->Receive(100);
-  EXPECT_TRUE(held->received().empty()) << "a held device is never written to";
+  for (sim::SimGlove* device : {held.get(), open.get()}) {
+    device->Receive(100);
+    EXPECT_TRUE(device->received().empty())
+        << device->devicePath() << ": a held device is never written to";
+  }
   silent->Receive(100);
   EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+}
+
+// A device that is not a glove's, set up by its own program (9600 baud, echo, canonical mode,
+// flow control, output processing): detect probes it and leaves it exactly so, and input that
+// arrives after the probe is left for that program to read.
+TEST_F(GloveSetup, detect_leavesTheLineAsItFoundIt) {
+  std::string error;
+  auto other = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(other) << error;
+  const int line = open(other->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(line, &before), 0);
+  cfsetispeed(&before, B9600);
+  cfsetospeed(&before, B9600);
+  before.c_lflag |= ECHO | ICANON;
+  before.c_iflag |= IXON;
+  before.c_oflag |= OPOST;
+  ASSERT_EQ(tcsetattr(line, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(line, &before), 0);
+
+  Process& run = StartProject({"detect", other->devicePath()});
+  // The far end answers the probe's end with a line of its own, which the probe never reads.
+  ASSERT_TRUE(other->WaitForCommands(2, 5000)) << "no \"ssss\" and \"eeee\"";
+  const std::string later = "a reply for its own program\n";
+  ASSERT_TRUE(other->Send(reinterpret_cast<const std::uint8_t*>(later.data()), later.size()));
+  EXPECT_EQ(run.Wait(), 1) << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr(": no answer"));
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(line, &after), 0);
+  EXPECT_EQ(cfgetispeed(&after), B9600);
+  EXPECT_EQ(cfgetospeed(&after), B9600);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.c_cc), sizeof after.c_cc),
+            std::string(reinterpret_cast<const char*>(before.c_cc), sizeof before.c_cc));
+
+  char got[128] = {};
+  std::this_thread::sleep_for(50ms);
+  const ssize_t n = read(line, got, sizeof got);
+  EXPECT_EQ(n > 0 ? std::string(got, static_cast<std::size_t>(n)) : std::string(), later)
+      << "input that came after the probe is still there for the device's own program";
+  close(line);
 }
 
 // ---- check -----------------------------------------------------------------------------------
