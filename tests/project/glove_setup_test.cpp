@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "glove/project.h"
+#include "link/packet_framing.h"
 #include "platform/serial_port.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
@@ -519,3 +520,133 @@ TEST_F(GloveSetup, recordingReplayedAndRecordedAgain_sameBytesAtTheSameMoments) 
 }
 
 }  // namespace
+
+// zervo-project run by a shell whose terminal is a pseudo-terminal of the test's own, as a user
+// runs it: `command` is the shell's command line; standard output and error go to files.
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& command, const std::string& folder)
+      : out_(folder + "/terminal-out"), err_(folder + "/terminal-err") {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    EXPECT_TRUE(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
+                ptsname_r(master_, name, sizeof name) == 0);
+    terminal_ = name;
+    // The user's terminal as a shell leaves it: canonical mode and echo.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    modes.c_lflag |= ICANON | ECHO;
+    tcsetattr(slave, TCSANOW, &modes);
+    tcgetattr(slave, &before_);
+    close(slave);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int in = open(name, O_RDWR);  // the controlling terminal
+      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (Wait(0) == Process::kRunning) kill(pid_, SIGKILL);
+    Wait(5000);
+    close(master_);
+  }
+  void Signal(int number) { kill(pid_, number); }
+  int Wait(int timeoutMs) {
+    if (status_ == Process::kRunning) status_ = testing_support::AwaitExit(pid_, timeoutMs);
+    return status_;
+  }
+  // The terminal's modes now, beside those it had before the run.
+  termios Modes() const {
+    termios now{};
+    const int slave = open(terminal_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(slave, &now);
+    close(slave);
+    return now;
+  }
+  const termios& before() const { return before_; }
+  std::string Err() const { return ReadText(err_); }
+
+ private:
+  int master_ = -1;
+  std::string terminal_;
+  termios before_{};
+  pid_t pid_ = -1;
+  int status_ = Process::kRunning;
+  std::string out_, err_;
+};
+
+// The packets that the program's own framing takes from a recording.
+std::size_t FramedPackets(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [seconds, byte] : Bytes(path)) bytes.push_back(byte);
+  struct Source : ByteSource {
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t at = 0;
+    explicit Source(const std::vector<std::uint8_t>& b) : bytes(b) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+      std::size_t n = 0;
+      while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
+      return n;
+    }
+  } source(bytes);
+  DataGlove glove;
+  glove.Reset();
+  std::size_t packets = 0;
+  while (source.at < bytes.size())
+    if (ReadFramedPacket(source, glove)) ++packets;
+  return packets;
+}
+
+// Every way a monitor is ended from outside: the reader of its output goes away (`| head -n
+// 1`), Ctrl-\\, a closed terminal, SIGTERM. Each leaves the terminal as it was, the glove
+// stopped, the recording whole, and exit status 1.
+TEST_F(GloveSetup, monitor_endedBySignalOrClosedPipe_restoresTerminalStopsGloveKeepsRecording) {
+  AddGlove("watched", 3);
+  struct Case {
+    const char* name;
+    int signal;  // 0: the pipe's reader ends by itself
+  };
+  const Case cases[] = {
+      {"pipe", 0}, {"SIGQUIT", SIGQUIT}, {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Process& sim = StartSim({});
+    const std::string record = temp.File(std::string("record-") + c.name + ".txt");
+    const std::string status = temp.File(std::string("status-") + c.name);
+    const std::string monitor = std::string(ZERVO_PROJECT_BINARY) + " monitor 1 --record " + record;
+    // The shell says the monitor's own exit status; with a signal, the shell waits for it.
+    const std::string command =
+        c.signal == 0 ? "{ " + monitor + "; echo $? > " + status + "; } | head -n 1 > /dev/null"
+                      : "exec " + monitor;
+    TerminalRun run(command, temp.path());
+    ASSERT_TRUE(Eventually([&] { return sim.Err().find("received ssss") != std::string::npos; }));
+    if (c.signal != 0) {
+      std::this_thread::sleep_for(500ms);
+      run.Signal(c.signal);  // the shell's exec made the monitor the process started
+    }
+    ASSERT_NE(run.Wait(10000), Process::kRunning);
+    const int exitStatus = c.signal == 0 ? std::atoi(ReadText(status).c_str()) : run.Wait(0);
+    EXPECT_EQ(exitStatus, 1) << run.Err();
+
+    const termios after = run.Modes();
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO) << "the terminal is left raw";
+    EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
+
+    const std::string err = run.Err();
+    const std::size_t at = err.find("recorded ");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(std::to_string(FramedPackets(record)),
+              err.substr(at + 9, err.find(' ', at + 9) - at - 9))
+        << "every packet received is in the recording";
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+}

@@ -209,9 +209,12 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
     Fail(kSilentText);
     return 1;
   }
-  if (end == End::kInterrupted) Fail(Interruption());
-  if (!record.empty() && written && end != End::kInterrupted)
-    std::printf("Recorded %llu packets into %s\n",
-                static_cast<unsigned long long>(sampler.Latest().packets), record.c_str());
-  return written && end != End::kInterrupted ? 0 : 1;
+  const std::string recorded = std::to_string(sampler.Latest().packets) + " packets into " + record;
+  if (end == End::kInterrupted) {
+    // Standard output may be gone (a closed pipe): what was recorded is said with the rest.
+    Fail(Interruption() + (!record.empty() && written ? "; recorded " + recorded : std::string()));
+    return 1;
+  }
+  if (!record.empty() && written) std::printf("Recorded %s\n", recorded.c_str());
+  return written ? 0 : 1;
 }
