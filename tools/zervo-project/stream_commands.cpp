@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
 #include "tools/setup/calibration.h"
@@ -14,6 +13,7 @@
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/live_view.h"
 #include "tools/zervo-project/stderr_messages.h"
+#include "tools/zervo-project/terminal_text.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string Interruption() {
 
 std::string Title(const DataGlove& glove, const char* what) {
   return std::string(what) + " glove " + std::to_string(glove.id) + " \"" +
-         LabelText(glove.label).utf8_str().data() + "\" on COM" + std::to_string(glove.comport);
+         TerminalLabel(glove.label) + "\" on COM" + std::to_string(glove.comport);
 }
 
 enum class End { kKey, kTime, kInterrupted, kSilent, kFailed };
