@@ -1,20 +1,22 @@
-#include "tools/zervo-project/check.h"
+#include "tools/setup/check.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "platform/linux/desktop_backend.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
-#include "tools/zervo-project/device_access.h"
+#include "tools/setup/device_access.h"
+
+namespace setup {
 
 namespace {
 
@@ -22,18 +24,17 @@ namespace fs = std::filesystem;
 
 class Report {
  public:
-  void Ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
+  void Ok(const std::string& what) { lines_.push_back({CheckLine::kOk, what, std::string()}); }
   void Fail(const std::string& what, const std::string& fix) {
-    std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    failed_ = true;
+    lines_.push_back({CheckLine::kFail, what, fix});
   }
   void Warn(const std::string& what, const std::string& note) {
-    std::printf("warn  %s\n      %s\n", what.c_str(), note.c_str());
+    lines_.push_back({CheckLine::kWarn, what, note});
   }
-  bool failed() const { return failed_; }
+  std::vector<CheckLine>& lines() { return lines_; }
 
  private:
-  bool failed_ = false;
+  std::vector<CheckLine> lines_;
 };
 
 void CheckProjectFile(const Project& project, const Project::FileState& state, Report& report) {
@@ -88,30 +89,31 @@ void CheckGlovePort(const DataGlove& glove, Report& report) {
       "point the port at the glove's device: zervo-project detect, then "
       "zervo-project add with --port " +
       std::to_string(glove.comport) + " --device DEVICE";
-  DeviceAccess access = OpenDevice(device);
-  switch (access.kind) {
-    case DeviceAccess::kOpened:
-      CloseDevice(access);
-      report.Ok(what + ": a terminal that this user can open for reading and writing");
-      break;
-    case DeviceAccess::kMissing:
-      report.Fail(what + ": no such device (" + access.reason + ")",
-                  "plug the glove in; or " + relink);
-      break;
-    case DeviceAccess::kNoPermission:
-      report.Fail(what + ": this user may not open it (" + access.reason + ")",
-                  PermissionFix(device));
-      break;
-    case DeviceAccess::kHeld:
-      report.Fail(what + ": held by another program (" + access.reason + ")",
+  platform::SerialPort access;
+  if (access.OpenDevice(device)) {
+    access.Close();
+    report.Ok(what + ": a terminal that this user can open for reading and writing");
+    return;
+  }
+  const std::string reason = access.LastError();
+  switch (access.LastRefusal()) {
+    case platform::SerialPort::Refusal::kMissing:
+      report.Fail(what + ": no such device (" + reason + ")", "plug the glove in; or " + relink);
+      return;
+    case platform::SerialPort::Refusal::kNoPermission:
+      report.Fail(what + ": this user may not open it (" + reason + ")", PermissionFix(device));
+      return;
+    case platform::SerialPort::Refusal::kHeld:
+      report.Fail(what + ": held by another program (" + reason + ")",
                   "end the program that uses it (a terminal program, or a run of this one)");
-      break;
-    case DeviceAccess::kNotTerminal:
-      report.Fail(what + ": not a terminal, so no serial device (" + access.reason + ")", relink);
-      break;
-    case DeviceAccess::kFailed:
-      report.Fail(what + ": cannot be opened (" + access.reason + ")", relink);
-      break;
+      return;
+    case platform::SerialPort::Refusal::kNotTerminal:
+      report.Fail(what + ": not a terminal, so no serial device (" + reason + ")", relink);
+      return;
+    case platform::SerialPort::Refusal::kNone:
+    case platform::SerialPort::Refusal::kOther:
+      report.Fail(what + ": cannot be opened (" + reason + ")", relink);
+      return;
   }
 }
 
@@ -166,13 +168,19 @@ void CheckSound(Report& report) {
 
 }  // namespace
 
-int CheckSetup(const Project& project, const Project::FileState& state) {
+std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileState& state) {
   Report report;
   CheckProjectFile(project, state, report);
   for (std::size_t i = 0; i < project.gloves.size(); ++i) CheckGlovePort(project.gloves[i], report);
   CheckDesktop(report);
   CheckSound(report);
-  std::printf(report.failed() ? "\nSomething above needs fixing before a run.\n"
-                              : "\nAll set: start trevani, choose the glove and press Start.\n");
-  return report.failed() ? 1 : 0;
+  return std::move(report.lines());
 }
+
+bool AnyFailed(const std::vector<CheckLine>& lines) {
+  for (const CheckLine& line : lines)
+    if (line.verdict == CheckLine::kFail) return true;
+  return false;
+}
+
+}  // namespace setup

@@ -1,8 +1,10 @@
-#include "tools/zervo-project/glove_session.h"
+#include "tools/setup/glove_session.h"
 
 #include "glove/data_glove.h"
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
+
+namespace setup {
 
 namespace {
 
@@ -32,7 +34,8 @@ class GloveSession::Source : public ByteSource {
 bool GloveSession::Open(std::int32_t comport, std::string& error) {
   const std::string name = SerialLink::PortName(comport);
   const std::string device = platform::ResolvePortDevice(name);
-  if (!port_.Open(name)) {
+  // As the tools open every device: not one that another program has, its line put back after.
+  if (!port_.OpenDevice(device, platform::SerialPort::Latency::kLow)) {
     error = "cannot open the glove's port COM" + std::to_string(comport) + " (" + device +
             "): " + port_.LastError();
     return false;
@@ -71,3 +74,5 @@ double GloveSession::SecondsSinceStart() const {
 double GloveSession::SecondsSinceLastByte() const {
   return std::chrono::duration<double>(Clock::now() - lastByte_).count();
 }
+
+}  // namespace setup
