@@ -8,7 +8,8 @@
 #include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/serial_port.h"
-#include "tools/zervo-project/port_link.h"
+#include "tools/setup/calibration.h"
+#include "tools/setup/port_link.h"
 
 namespace {
 
@@ -52,11 +53,9 @@ void WarnIfDamaged(const Project& project, const Project::FileState& state) {
 }
 
 bool SafeToSave(const Project::FileState& state) {
-  if (state.read != platform::ReadResult::kFailed) return true;
-  std::fprintf(stderr,
-               "zervo-project: %s\nzervo-project: the project file was not read whole, so it is "
-               "not saved over: the gloves that could not be read would be lost\n",
-               state.error.c_str());
+  const std::string refusal = setup::SaveRefusal(state);
+  if (refusal.empty()) return true;
+  std::fprintf(stderr, "zervo-project: %s\n", refusal.c_str());
   return false;
 }
 
@@ -87,7 +86,7 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
   // The link first: a link that cannot be made leaves the project as it was.
   std::string error, previous;
   const bool linked = !request.device.empty();
-  if (linked && !MakePortLink(request.port, request.device, previous, error)) {
+  if (linked && !setup::MakePortLink(request.port, request.device, previous, error)) {
     std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }
@@ -98,7 +97,7 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
       typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
   const DataGlove& glove = project.AddGlove(label, request.port, request.type);
   if (!project.Save()) {
-    if (linked && !RestorePortLink(request.port, previous, error))
+    if (linked && !setup::RestorePortLink(request.port, previous, error))
       std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/zervo-project/calibration.h"
+#include "tools/setup/calibration.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
                   static_cast<unsigned long long>(packets));
     text = line;
     for (int f = 0; f < DataGlove::kFingers; ++f) {
-      std::snprintf(line, sizeof line, " %4.0f", FingerAverage(glove, f));
+      std::snprintf(line, sizeof line, " %4.0f", setup::FingerAverage(glove, f));
       text += line;
     }
     if (started) {
@@ -100,7 +100,7 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
   lines.push_back("finger   raw average   range          flexion");
   for (int f = 0; f < DataGlove::kFingers; ++f) {
     std::snprintf(line, sizeof line, "  %d        %6.1f      %4d - %-4d    %s %s", f + 1,
-                  FingerAverage(glove, f), glove.fmin[f], glove.fmax[f],
+                  setup::FingerAverage(glove, f), glove.fmin[f], glove.fmax[f],
                   Bar(started ? glove.flex[f] : 0).c_str(),
                   started ? Percent(glove.flex[f]).c_str() : "");
     lines.push_back(line);

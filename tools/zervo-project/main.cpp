@@ -16,8 +16,7 @@
 #include "tools/zervo-project/stderr_messages.h"
 #include "trevani_version.h"
 #ifndef _WIN32
-#include "tools/zervo-project/check.h"
-#include "tools/zervo-project/detect.h"
+#include "tools/zervo-project/setup_commands.h"
 #include "tools/zervo-project/stream_commands.h"
 #endif
 
@@ -25,7 +24,7 @@ namespace {
 
 const char kFooter[] =
     "Commands:\n"
-    "  zervo-project detect [DEVICE...]\n"
+    "  zervo-project detect [--all] [DEVICE...]\n"
     "  zervo-project add LABEL --port N --hand right|left [--device PATH]\n"
     "  zervo-project calibrate ID [--seconds N]\n"
     "  zervo-project check\n"
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
 
   Request request;
   std::string port, hand, id, seconds, record;
-  std::vector<std::string> devices;
+  setup::DetectOptions detectOptions;
 
   CLI::App* list = app.add_subcommand(
       "list", "lists each glove: id, label, hand, port and its device, finger ranges");
@@ -138,7 +137,9 @@ int main(int argc, char** argv) {
 
   CLI::App* detect = app.add_subcommand(
       "detect", "finds the gloves attached (USB serial devices, port links, or DEVICEs)");
-  detect->add_option("devices", devices, "devices to look at, instead of the USB serial ones")
+  detect
+      ->add_option("devices", detectOptions.devices,
+                   "devices to look at, instead of the USB serial ones")
       ->type_name("DEVICE");
 
   CLI::App* check = app.add_subcommand(
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
   if (*calibrate) return LinuxOnly("calibrate");
   if (*monitor) return LinuxOnly("monitor");
 #else
-  if (*detect) return DetectGloves(project, devices);
+  if (*detect) return DetectGloves(project, detectOptions);
   if (*check) return CheckSetup(project, state);
   if (*calibrate) return CalibrateGlove(project, state, gloveId, limit);
   if (*monitor) return MonitorGlove(project, gloveId, record, limit);

@@ -1,16 +1,17 @@
 #include "tools/zervo-project/stream_commands.h"
 
+#include <poll.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
-#include <memory>
 
 #include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
-#include "tools/zervo-project/calibration.h"
+#include "tools/setup/calibration.h"
+#include "tools/setup/live_sampler.h"
 #include "tools/zervo-project/commands.h"
-#include "tools/zervo-project/glove_session.h"
 #include "tools/zervo-project/live_view.h"
 #include "tools/zervo-project/stderr_messages.h"
 
@@ -19,53 +20,71 @@ namespace {
 // A run's own limit: a glove that sends nothing for this long is taken as gone.
 constexpr double kSilentSeconds = SerialLink::kReadTotalMs / 1000.0;
 
-volatile sig_atomic_t interrupted = 0;
+// The signal that asked the streaming loop to end; 0 while none did.
+volatile sig_atomic_t caught = 0;
 
-void Interrupt(int) { interrupted = 1; }
+void Catch(int number) { caught = number; }
 
-// While it lives, Ctrl-C (and SIGTERM, SIGHUP) only ask the streaming loop to end, so that the
-// glove gets its "eeee", the terminal its settings back and the project file stays untouched.
-class InterruptGuard {
+// While it lives, the signals that would end the program (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP,
+// and SIGPIPE when the reader of the output went away) only ask the streaming loop to end, so
+// that the glove gets its "eeee", the terminal its settings back, the recording its last line
+// and the project file stays untouched.
+class SignalGuard {
  public:
-  InterruptGuard() {
-    interrupted = 0;
+  SignalGuard() {
+    caught = 0;
     struct sigaction action {};
-    action.sa_handler = Interrupt;
+    action.sa_handler = Catch;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &saved_[i]);
+    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &saved_[i]);
   }
-  ~InterruptGuard() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  ~SignalGuard() {
+    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
   }
 
  private:
-  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction saved_[3];
+  static constexpr int kCount = 5;
+  static constexpr int kSignals[kCount] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+  struct sigaction saved_[kCount];
 };
 
 void Fail(const std::string& text) { std::fprintf(stderr, "zervo-project: %s\n", text.c_str()); }
+
+// What ended the loop, said for the user.
+std::string Interruption() {
+  if (caught == SIGPIPE) return "the output was closed (its reader ended)";
+  return "interrupted";
+}
 
 std::string Title(const DataGlove& glove, const char* what) {
   return std::string(what) + " glove " + std::to_string(glove.id) + " \"" +
          LabelText(glove.label).utf8_str().data() + "\" on COM" + std::to_string(glove.comport);
 }
 
-enum class End { kKey, kTime, kInterrupted, kSilent };
+enum class End { kKey, kTime, kInterrupted, kSilent, kFailed };
 
-// Streams into `glove` until a key, the time limit, a signal or a silent glove; `onPacket` runs
-// after each packet that the record processed, `started` says whether the view's ranges and
-// flexion mean anything yet.
-template <typename OnPacket, typename Started>
-End Stream(GloveSession& session, DataGlove& glove, LiveView& view, double seconds,
-           const OnPacket& onPacket, const Started& started) {
+// Waits for the worker to have opened the port (or failed to); `sample` is the newest sample.
+bool Opened(const setup::LiveSampler& sampler, setup::LiveSample& sample) {
+  for (;;) {
+    sampler.Poll(sample);
+    if (sample.state != setup::LiveSample::kOpening)
+      return sample.state != setup::LiveSample::kFailed;
+    if (caught) return false;
+    poll(nullptr, 0, 5);
+  }
+}
+
+// Shows the sampler's stream until a key, the time limit, a signal or a silent glove.
+End Stream(setup::LiveSampler& sampler, LiveView& view, double seconds, setup::LiveSample& sample) {
   KeyInput keys;
   for (;;) {
-    if (interrupted) return End::kInterrupted;
+    if (caught) return End::kInterrupted;
     if (keys.EndPressed()) return End::kKey;
-    if (seconds > 0 && session.SecondsSinceStart() >= seconds) return End::kTime;
-    if (session.SecondsSinceLastByte() >= kSilentSeconds) return End::kSilent;
-    if (session.ReadPacket(glove)) onPacket();
-    view.Show(glove, session.SecondsSinceStart(), session.packets(), started());
+    sampler.Poll(sample);
+    if (sample.state == setup::LiveSample::kSilent) return End::kSilent;
+    if (seconds > 0 && sample.seconds >= seconds) return End::kTime;
+    view.Show(sample.glove, sample.seconds, sample.packets, sample.started);
+    poll(nullptr, 0, 5);
   }
 }
 
@@ -84,6 +103,32 @@ const DataGlove* StoredGlove(const Project& project, std::int32_t id) {
   return glove;
 }
 
+// Streams `stored` through `sampler` with the live view until the stream ends; the final
+// state is shown once more. kFailed when the port did not open (said on standard error).
+End StreamWithView(setup::LiveSampler& sampler, const DataGlove& stored,
+                   const setup::LiveSampler::Options& options, const std::string& title,
+                   const std::string& hint, double seconds, const std::string& failSuffix) {
+  sampler.Start(stored, options);
+  setup::LiveSample sample;
+  if (!Opened(sampler, sample)) {
+    sampler.Stop();
+    if (sample.state == setup::LiveSample::kFailed) {
+      Fail(sample.error + failSuffix);
+      return End::kFailed;
+    }
+    return End::kInterrupted;
+  }
+  End end;
+  {
+    LiveView view(title, hint);
+    end = Stream(sampler, view, seconds, sample);
+    sampler.Stop();
+    sampler.Poll(sample);
+    if (!caught) view.Show(sample.glove, sample.seconds, sample.packets, sample.started, true);
+  }
+  return end;
+}
+
 }  // namespace
 
 int CalibrateGlove(const Project& project, const Project::FileState& state, std::int32_t id,
@@ -91,71 +136,50 @@ int CalibrateGlove(const Project& project, const Project::FileState& state, std:
   if (!SafeToSave(state)) return 1;
   const DataGlove* stored = StoredGlove(project, id);
   if (!stored) return 1;
-  InterruptGuard guard;
-  GloveSession session;
-  std::string error;
-  if (!session.Open(stored->comport, error)) {
-    Fail(error + "; nothing was changed");
-    return 1;
-  }
-  FingerCalibration calibration(*stored);
-  End end;
-  {
-    LiveView view(Title(*stored, "Calibrating"),
-                  "Open the hand flat, then make a fist; do it a few times. Enter or q ends and "
-                  "saves, Ctrl-C cancels.");
-    end = Stream(
-        session, calibration.glove(), view, seconds, [&] { calibration.PacketProcessed(); },
-        [&] { return calibration.started(); });
-    view.Show(calibration.glove(), session.SecondsSinceStart(), session.packets(),
-              calibration.started(), true);
-  }
-  session.Close();
+  SignalGuard guard;
+  setup::LiveSampler sampler;
+  setup::LiveSampler::Options options;
+  options.calibrate = true;
+  options.silentSeconds = kSilentSeconds;
+  const End end = StreamWithView(
+      sampler, *stored, options, Title(*stored, "Calibrating"),
+      "Open the hand flat, then make a fist; do it a few times. Enter or q ends and saves, "
+      "Ctrl-C cancels.",
+      seconds, "; nothing was changed");
+  if (end == End::kFailed) return 1;
   if (end == End::kInterrupted) {
-    Fail("interrupted: the ranges were not changed");
+    Fail(Interruption() + ": the ranges were not changed");
     return 1;
   }
   if (end == End::kSilent) {
     Fail(std::string(kSilentText) + "; the ranges were not changed");
     return 1;
   }
-  if (!calibration.started()) {
-    Fail("the glove sent too few packets (" + std::to_string(session.packets()) +
+  const setup::LiveSample sample = sampler.Latest();
+  if (!sample.started) {
+    Fail("the glove sent too few packets (" + std::to_string(sample.packets) +
          ") to calibrate; the ranges were not changed");
     return 1;
   }
 
-  const std::vector<FingerCalibration::Finger> fingers = calibration.Result();
+  const std::vector<setup::FingerCalibration::Finger> fingers = sampler.CalibrationResult();
   std::printf("\nFinger ranges of glove %d, old -> new:\n", static_cast<int>(id));
   for (std::size_t f = 0; f < fingers.size(); ++f) {
-    const FingerCalibration::Finger& finger = fingers[f];
+    const setup::FingerCalibration::Finger& finger = fingers[f];
     std::printf("  finger %zu: %s -> %s%s\n", f + 1, Range(finger.oldMin, finger.oldMax).c_str(),
                 Range(finger.newMin, finger.newMax).c_str(), finger.kept ? " (kept)" : "");
   }
-  for (std::size_t f = 0; f < fingers.size(); ++f) {
-    if (!fingers[f].kept) continue;
-    const DataGlove& glove = calibration.glove();
-    std::fprintf(stderr,
-                 "zervo-project: warning: finger %zu keeps its old range: it moved over %d raw "
-                 "units only, fewer than %d (a sensor that did not move, or a broken one)\n",
-                 f + 1, glove.fmax[f] - glove.fmin[f], FingerCalibration::kMinimumSpan);
-  }
+  for (std::size_t f = 0; f < fingers.size(); ++f)
+    if (fingers[f].kept)
+      Fail("warning: finger " + std::to_string(f + 1) +
+           " keeps its old range: " + fingers[f].reason);
 
-  // The file as it is now: another change since the start is kept, and a file that has become
-  // unreadable is not saved over.
   StderrMessages messages;
-  Project current(messages);
-  if (!SafeToSave(current.Load())) return 1;
-  DataGlove* target = current.GetGlove(id);
-  if (!target) {
-    Fail("glove " + std::to_string(id) + " was removed meanwhile; the ranges were not saved");
+  std::string error;
+  if (!setup::SaveCalibration(id, fingers, messages, error)) {
+    Fail(error);
     return 1;
   }
-  for (std::size_t f = 0; f < fingers.size(); ++f) {
-    target->fmin[f] = fingers[f].newMin;
-    target->fmax[f] = fingers[f].newMax;
-  }
-  if (!current.Save()) return 1;
   std::printf("Saved in %s\n", Project::FileName().c_str());
   return 0;
 }
@@ -170,37 +194,24 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
     Fail(error);
     return 1;
   }
-  InterruptGuard guard;
-  GloveSession session;
-  if (!session.Open(stored->comport, error)) {
-    Fail(error);
-    return 1;
-  }
-  if (writer.open()) session.RecordTo(&writer);
-  DataGlove glove = *stored;
-  glove.Reset();
-  for (int f = 0; f < DataGlove::kFingers; ++f) {
-    glove.fmin[f] = stored->fmin[f];
-    glove.fmax[f] = stored->fmax[f];
-  }
-  End end;
-  {
-    LiveView view(Title(*stored, "Monitoring"),
-                  "The flexion is by the glove's stored ranges. Enter or q ends.");
-    end = Stream(
-        session, glove, view, seconds, [] {}, [] { return true; });
-    view.Show(glove, session.SecondsSinceStart(), session.packets(), true, true);
-  }
-  session.Close();
+  SignalGuard guard;
+  setup::LiveSampler sampler;
+  setup::LiveSampler::Options options;
+  options.record = writer.open() ? &writer : nullptr;
+  options.silentSeconds = kSilentSeconds;
+  const End end = StreamWithView(sampler, *stored, options, Title(*stored, "Monitoring"),
+                                 "The flexion is by the glove's stored ranges. Enter or q ends.",
+                                 seconds, std::string());
   const bool written = writer.Close(error);
   if (!written) Fail(error);
+  if (end == End::kFailed) return 1;
   if (end == End::kSilent) {
     Fail(kSilentText);
     return 1;
   }
-  if (end == End::kInterrupted) Fail("interrupted");
-  if (!record.empty() && written)
+  if (end == End::kInterrupted) Fail(Interruption());
+  if (!record.empty() && written && end != End::kInterrupted)
     std::printf("Recorded %llu packets into %s\n",
-                static_cast<unsigned long long>(session.packets()), record.c_str());
+                static_cast<unsigned long long>(sampler.Latest().packets), record.c_str());
   return written && end != End::kInterrupted ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The calibration of a glove's five finger ranges, through the glove record's own calibrating
 // mode: each packet goes through the record, and once its history holds ten real samples the
 // ranges start at the average of that moment on both ends and widen from there.
+//
+// Threading: one thread at a time (the live sampler's worker while it streams).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,13 @@
 #include <vector>
 
 #include "glove/data_glove.h"
+#include "glove/project.h"
+
+namespace platform {
+class Messages;
+}
+
+namespace setup {
 
 // The average of one finger's raw samples that the record's flexion is computed from.
 float FingerAverage(const DataGlove& glove, int finger);
@@ -34,6 +43,8 @@ class FingerCalibration {
     std::int32_t oldMin, oldMax;
     std::int32_t newMin, newMax;  // what is saved: the old range for a finger that is kept
     bool kept;                    // its range came out narrower than kMinimumSpan
+    std::int32_t span;            // how far it moved, in raw units (newMax - newMin as swept)
+    std::string reason;           // kept: why, in words for the user; empty otherwise
   };
   // The outcome per finger; only meaningful once started().
   std::vector<Finger> Result() const;
@@ -44,3 +55,16 @@ class FingerCalibration {
   std::int32_t oldMax_[DataGlove::kFingers];
   int samples_ = 0;
 };
+
+// Why the project file may not be saved over as it was loaded (it is there but was not read
+// whole: a save would lose the gloves that could not be read); empty when a save is safe.
+std::string SaveRefusal(const Project::FileState& state);
+
+// Saves the ranges of `fingers` into glove `id` of the project file as it is now (a change made
+// since the calibration began is kept), through the store's atomic save. False, with one
+// sentence in `error`, when the file cannot be read whole, the glove is gone, or the save
+// fails (the store also tells `messages`).
+bool SaveCalibration(std::int32_t id, const std::vector<FingerCalibration::Finger>& fingers,
+                     platform::Messages& messages, std::string& error);
+
+}  // namespace setup

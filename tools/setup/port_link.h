@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace setup {
+
 // The path of the link for port `comport`.
 std::string PortLinkPath(std::int32_t comport);
 
@@ -18,3 +20,5 @@ bool MakePortLink(std::int32_t comport, const std::string& device, std::string& 
 
 // Undoes MakePortLink: points the link back at `previous`, or removes it when there was none.
 bool RestorePortLink(std::int32_t comport, const std::string& previous, std::string& error);
+
+}  // namespace setup

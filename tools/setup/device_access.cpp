@@ -1,4 +1,4 @@
-#include "tools/zervo-project/device_access.h"
+#include "tools/setup/device_access.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -21,7 +22,8 @@
 
 #include "glove/data_glove.h"
 #include "link/packet_framing.h"
-#include "tools/zervo-project/glove_session.h"
+
+namespace setup {
 
 namespace {
 
@@ -147,7 +149,7 @@ std::string PermissionFix(const std::string& device) {
          " $USER, then log out and in again (the group counts from a new login)";
 }
 
-int ProbeGlove(int fd, int windowMs) {
+int ProbeGlove(int fd, int windowMs, const std::atomic<bool>* cancel) {
   termios line;
   if (tcgetattr(fd, &line) != 0) return 0;
   cfmakeraw(&line);
@@ -165,9 +167,10 @@ int ProbeGlove(int fd, int windowMs) {
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) break;
+      if (left <= 0 || (cancel && *cancel)) break;
       pollfd entry{fd, POLLIN, 0};
-      if (poll(&entry, 1, static_cast<int>(left)) <= 0) continue;
+      // Short waits, so that a cancel is seen soon.
+      if (poll(&entry, 1, static_cast<int>(std::min<long long>(left, 50))) <= 0) continue;
       if (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) break;
       std::uint8_t chunk[512];
       const ssize_t n = read(fd, chunk, sizeof chunk);
@@ -209,3 +212,5 @@ std::string StableName(const std::string& device) {
   closedir(dir);
   return name;
 }
+
+}  // namespace setup

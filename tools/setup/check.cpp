@@ -1,20 +1,22 @@
-#include "tools/zervo-project/check.h"
+#include "tools/setup/check.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "platform/linux/desktop_backend.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
-#include "tools/zervo-project/device_access.h"
+#include "tools/setup/device_access.h"
+
+namespace setup {
 
 namespace {
 
@@ -22,18 +24,17 @@ namespace fs = std::filesystem;
 
 class Report {
  public:
-  void Ok(const std::string& what) { std::printf("ok    %s\n", what.c_str()); }
+  void Ok(const std::string& what) { lines_.push_back({CheckLine::kOk, what, std::string()}); }
   void Fail(const std::string& what, const std::string& fix) {
-    std::printf("FAIL  %s\n      fix: %s\n", what.c_str(), fix.c_str());
-    failed_ = true;
+    lines_.push_back({CheckLine::kFail, what, fix});
   }
   void Warn(const std::string& what, const std::string& note) {
-    std::printf("warn  %s\n      %s\n", what.c_str(), note.c_str());
+    lines_.push_back({CheckLine::kWarn, what, note});
   }
-  bool failed() const { return failed_; }
+  std::vector<CheckLine>& lines() { return lines_; }
 
  private:
-  bool failed_ = false;
+  std::vector<CheckLine> lines_;
 };
 
 void CheckProjectFile(const Project& project, const Project::FileState& state, Report& report) {
@@ -166,13 +167,19 @@ void CheckSound(Report& report) {
 
 }  // namespace
 
-int CheckSetup(const Project& project, const Project::FileState& state) {
+std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileState& state) {
   Report report;
   CheckProjectFile(project, state, report);
   for (std::size_t i = 0; i < project.gloves.size(); ++i) CheckGlovePort(project.gloves[i], report);
   CheckDesktop(report);
   CheckSound(report);
-  std::printf(report.failed() ? "\nSomething above needs fixing before a run.\n"
-                              : "\nAll set: start trevani, choose the glove and press Start.\n");
-  return report.failed() ? 1 : 0;
+  return std::move(report.lines());
 }
+
+bool AnyFailed(const std::vector<CheckLine>& lines) {
+  for (const CheckLine& line : lines)
+    if (line.verdict == CheckLine::kFail) return true;
+  return false;
+}
+
+}  // namespace setup

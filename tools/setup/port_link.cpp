@@ -1,8 +1,10 @@
-#include "tools/zervo-project/port_link.h"
+#include "tools/setup/port_link.h"
 
 #include <filesystem>
 
 #include "platform/folders.h"
+
+namespace setup {
 
 namespace fs = std::filesystem;
 
@@ -71,3 +73,5 @@ bool RestorePortLink(std::int32_t comport, const std::string& previous, std::str
   }
   return true;
 }
+
+}  // namespace setup

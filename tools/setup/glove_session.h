@@ -1,6 +1,8 @@
 // A glove's port opened as a run opens it ("ssss" once it is set, "eeee" before it is closed),
 // read one framed packet at a time into a glove record; every byte received may also go to a
 // recording.
+//
+// Threading: one thread at a time, as its port.
 #pragma once
 
 #include <chrono>
@@ -14,6 +16,8 @@ class DataGlove;
 namespace recording {
 class Writer;
 }
+
+namespace setup {
 
 class GloveSession {
  public:
@@ -46,3 +50,5 @@ class GloveSession {
   Clock::time_point lastByte_;
   std::uint64_t packets_ = 0;
 };
+
+}  // namespace setup

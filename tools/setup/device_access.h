@@ -2,7 +2,10 @@
 // whether another program holds it, and whether a glove answers on it. Linux only.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+namespace setup {
 
 struct DeviceAccess {
   enum Kind {
@@ -31,11 +34,14 @@ void CloseDevice(DeviceAccess& access);
 std::string PermissionFix(const std::string& device);
 
 // Sets the line as the program does (raw, 115200 8N1), sends "ssss", counts the whole packets
-// framed within `windowMs`, sends "eeee" and drops what is left. Returns the packet count.
-int ProbeGlove(int fd, int windowMs);
+// framed within `windowMs` (or until `cancel` is set), sends "eeee" and drops what is left. Returns
+// the packet count.
+int ProbeGlove(int fd, int windowMs, const std::atomic<bool>* cancel = nullptr);
 
 // The device a path stands for, its links followed; empty when there is none.
 std::string RealPath(const std::string& path);
 
 // The path under /dev/serial/by-id that stands for the same device, or empty.
 std::string StableName(const std::string& device);
+
+}  // namespace setup

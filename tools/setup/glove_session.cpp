@@ -1,8 +1,10 @@
-#include "tools/zervo-project/glove_session.h"
+#include "tools/setup/glove_session.h"
 
 #include "glove/data_glove.h"
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
+
+namespace setup {
 
 namespace {
 
@@ -71,3 +73,5 @@ double GloveSession::SecondsSinceStart() const {
 double GloveSession::SecondsSinceLastByte() const {
   return std::chrono::duration<double>(Clock::now() - lastByte_).count();
 }
+
+}  // namespace setup

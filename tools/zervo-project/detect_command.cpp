@@ -1,0 +1,71 @@
+#include <cstdio>
+
+#include "platform/folders.h"
+#include "tools/zervo-project/setup_commands.h"
+
+namespace {
+
+void PrintDevice(const setup::FoundDevice& device) {
+  const char* shown = device.shown.c_str();
+  const char* reason = device.reason.c_str();
+  switch (device.state) {
+    case setup::DeviceState::kNotProbed:
+      std::printf(
+          "%s: %s; not probed (opening it may reset the board on it): name it, or use "
+          "--all, to probe it\n",
+          shown, device.usbName.empty() ? "a USB modem-class device" : device.usbName.c_str());
+      return;
+    case setup::DeviceState::kAnswered:
+      std::printf("%s: a glove answered (%d packets in a second)\n", shown, device.packets);
+      return;
+    case setup::DeviceState::kNoAnswer:
+      std::printf(
+          "%s: no answer (%d whole packets in a second after \"ssss\"): no glove, or one that "
+          "is switched off\n",
+          shown, device.packets);
+      return;
+    case setup::DeviceState::kMissing:
+      std::printf("%s: no such device (%s)\n", shown, reason);
+      return;
+    case setup::DeviceState::kNoPermission:
+      std::printf("%s: no permission (%s): %s\n", shown, reason, device.fix.c_str());
+      return;
+    case setup::DeviceState::kHeld:
+      std::printf("%s: held by another program (%s); nothing was sent to it: %s\n", shown, reason,
+                  device.fix.c_str());
+      return;
+    case setup::DeviceState::kNotTerminal:
+      std::printf("%s: not a serial device (%s)\n", shown, reason);
+      return;
+    case setup::DeviceState::kFailed:
+      std::printf("%s: cannot be opened (%s)\n", shown, reason);
+      return;
+  }
+}
+
+}  // namespace
+
+int DetectGloves(const Project& project, const setup::DetectOptions& options) {
+  const std::vector<setup::FoundDevice> devices = setup::Detect(project, options);
+  if (devices.empty()) {
+    std::printf(
+        "No serial devices found (looked at /dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM* and "
+        "the port links in %s).\nIs the glove plugged in and switched on? A device elsewhere "
+        "can be named: zervo-project detect /dev/ttyS0\n",
+        platform::ConfigPath("ports").c_str());
+    return 1;
+  }
+  bool answered = false;
+  for (const setup::FoundDevice& device : devices) {
+    PrintDevice(device);
+    answered = answered || device.state == setup::DeviceState::kAnswered;
+  }
+  for (const setup::FoundDevice& device : devices) {
+    if (device.suggestedPort == 0) continue;
+    std::printf(
+        "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand "
+        "right --device %s\n",
+        device.shown.c_str(), static_cast<int>(device.suggestedPort), device.shown.c_str());
+  }
+  return answered ? 0 : 1;
+}
