@@ -47,6 +47,31 @@ class SerialPort {
   // The system's text for the last failure of Open or Configure, for the log.
   const std::string& LastError() const;
 
+  // ---- A device opened by its path, for the set-up tools ------------------------------------
+  // The tools look at devices that may be another program's: they open one only when nobody
+  // else has it, and leave its line as they found it.
+  enum class Refusal {
+    kNone,          // opened, or not tried yet
+    kMissing,       // no such device (or a link that points at nothing)
+    kNoPermission,  // this user may not open it
+    kHeld,          // another program has it (LastError names the program or the lock)
+    kNotTerminal,   // it opens but is no serial device
+    kOther,
+  };
+  enum class Latency { kAsItIs, kLow };
+  // Opens the device at `devicePath` (a device node, a port link, a by-id name; on Windows a
+  // COM port's name) as Open does, and refuses it as held when another program has it open
+  // (see DeviceHolders), keeps a lock file for it, or has it locked or in exclusive use. The
+  // line settings found at the opening are put back by Close. Nothing is written. With
+  // Latency::kLow a USB adapter is asked for low latency (put back by Close too).
+  bool OpenDevice(const std::string& devicePath, Latency latency = Latency::kAsItIs);
+  // Why the last OpenDevice failed; kNone after one that worked.
+  Refusal LastRefusal() const;
+  // Reads and drops the input that is waiting now (what came before this opening), without
+  // waiting and without flushing anything that the line has not delivered yet. Returns the
+  // bytes dropped.
+  std::size_t DropWaitingInput();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

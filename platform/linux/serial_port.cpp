@@ -20,6 +20,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/device_holders.h"
 #include "platform/folders.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
@@ -55,6 +56,23 @@ std::string ErrorText(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
 }
 
+// What an open() that failed with `code` says about the device.
+SerialPort::Refusal OpenRefusal(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+      return SerialPort::Refusal::kNoPermission;
+    case EBUSY:
+      return SerialPort::Refusal::kHeld;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+      return SerialPort::Refusal::kMissing;
+    default:
+      return SerialPort::Refusal::kOther;
+  }
+}
+
 // Milliseconds to `until`, rounded up so that a wait never ends just before its deadline.
 int MillisecondsTo(Clock::time_point until, Clock::time_point now) {
   if (until <= now) return 0;
@@ -82,6 +100,10 @@ struct SerialPort::Impl {
   bool exclusive = false;   // TIOCEXCL is ours to clear
   bool lowLatency = false;  // ASYNC_LOW_LATENCY was set by us and is put back at close
   bool gone = false;        // a hang-up was seen: the device has gone away
+  // OpenDevice: the line settings found at the opening, put back at close.
+  termios savedLine{};
+  bool restoreLine = false;
+  SerialPort::Refusal refusal = SerialPort::Refusal::kNone;
   // Bytes already taken from the device that no read has asked for yet, as a COM port's driver
   // keeps them in its own buffer: one system call takes what is waiting, a whole packet or more,
   // and the glove's header and payload reads are served from here.
@@ -97,6 +119,9 @@ struct SerialPort::Impl {
     if (aheadBegin == aheadEnd) aheadBegin = aheadEnd = 0;
     return n;
   }
+
+  // Put back the line settings that OpenDevice found (after the output has gone out).
+  void RestoreLine();
 
   void Fail(const char* what, int code) {
     error = ErrorText(what, code);
@@ -147,12 +172,63 @@ struct SerialPort::Impl {
     tcflush(fd, TCOFLUSH);
   }
 
+  // Opens `device` (already resolved) for `label`; with `refuseExclusive`, a terminal that
+  // another program put into exclusive use is refused even where root could open it.
+  bool OpenResolved(const std::string& label, bool lowLatency, bool refuseExclusive) {
+    // Non-blocking only while opening, so that a port that waits for its carrier cannot hang us.
+    const int opened = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (opened < 0) {
+      const int code = errno;
+      refusal = OpenRefusal(code);
+      Fail("open", code);
+      return false;
+    }
+    fd = opened;  // from here on every failure releases what it took, as Close does
+    // No sharing: refused when another program holds the device. This holds for root as well,
+    // which TIOCEXCL does not stop.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      refusal = code == EWOULDBLOCK ? SerialPort::Refusal::kHeld : SerialPort::Refusal::kOther;
+      Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
+      Release();
+      return false;
+    }
+    locked = true;
+    int taken = 0;
+    if (refuseExclusive && ioctl(fd, TIOCGEXCL, &taken) == 0 && taken) {
+      refusal = SerialPort::Refusal::kHeld;
+      error = "held by another program (exclusive use, TIOCEXCL)";
+      Trace("%s: %s", device.c_str(), error.c_str());
+      Release();
+      return false;
+    }
+    // Keeps other programs from opening the terminal after us. A device that is no terminal
+    // refuses it; that is found out by Configure.
+    if (ioctl(fd, TIOCEXCL) == 0) {
+      exclusive = true;
+    } else if (errno != ENOTTY) {
+      Fail("TIOCEXCL", errno);
+      Release();
+      return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      Fail("fcntl", errno);
+      Release();
+      return false;
+    }
+    if (lowLatency) AskLowLatency();
+    Trace("opened %s as %s (fd %d)", label.c_str(), device.c_str(), fd);
+    return true;
+  }
+
   // Everything Open took, given back in reverse order; the one way out of an opened port.
   void Release() {
     if (fd < 0) return;
     if (locked && !gone) {
       DropStuckOutput(500);
       RestoreLatency();
+      RestoreLine();
     }
     // The exclusive mode belongs to the terminal, not to our descriptor: while another process
     // still has it open (a simulator holding its pseudo-terminal) it would outlive us and keep
@@ -162,7 +238,7 @@ struct SerialPort::Impl {
     close(fd);
     Trace("closed %s", device.c_str());
     fd = -1;
-    locked = exclusive = lowLatency = false;
+    locked = exclusive = lowLatency = restoreLine = false;
     aheadBegin = aheadEnd = 0;  // what the device sent belongs to that opening
   }
 };
@@ -174,6 +250,7 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(const std::string& portName) {
   Close();
   impl_->error.clear();
+  impl_->refusal = Refusal::kNone;
   impl_->gone = false;
   impl_->device = ResolvePortDevice(portName);
   if (impl_->device.empty()) {
@@ -181,40 +258,7 @@ bool SerialPort::Open(const std::string& portName) {
     Trace("%s", impl_->error.c_str());
     return false;
   }
-  // Non-blocking only while opening, so that a port that waits for its carrier cannot hang us.
-  const int fd = open(impl_->device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    impl_->Fail("open", errno);
-    return false;
-  }
-  impl_->fd = fd;  // from here on every failure releases what it took, as Close does
-  // No sharing: refused when another program holds the device. This holds for root as well,
-  // which TIOCEXCL does not stop.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int code = errno;
-    impl_->Fail(code == EWOULDBLOCK ? "held by another program (flock)" : "flock", code);
-    impl_->Release();
-    return false;
-  }
-  impl_->locked = true;
-  // Keeps other programs from opening the terminal after us. A device that is no terminal
-  // refuses it; that is found out by Configure.
-  if (ioctl(fd, TIOCEXCL) == 0) {
-    impl_->exclusive = true;
-  } else if (errno != ENOTTY) {
-    impl_->Fail("TIOCEXCL", errno);
-    impl_->Release();
-    return false;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    impl_->Fail("fcntl", errno);
-    impl_->Release();
-    return false;
-  }
-  impl_->AskLowLatency();
-  Trace("opened %s as %s (fd %d)", portName.c_str(), impl_->device.c_str(), fd);
-  return true;
+  return impl_->OpenResolved(portName, true, false);
 }
 
 bool SerialPort::Configure() {
@@ -394,5 +438,82 @@ void SerialPort::Close() { impl_->Release(); }
 bool SerialPort::IsOpen() const { return impl_->fd >= 0; }
 
 const std::string& SerialPort::LastError() const { return impl_->error; }
+
+// ---- A device opened by its path, for the set-up tools ------------------------------------
+
+void SerialPort::Impl::RestoreLine() {
+  if (!restoreLine) return;
+  restoreLine = false;
+  if (tcsetattr(fd, TCSANOW, &savedLine) == 0)
+    Trace("%s: line settings put back", device.c_str());
+  else
+    Trace("%s: line settings not put back: %s", device.c_str(), std::strerror(errno));
+}
+
+bool SerialPort::OpenDevice(const std::string& devicePath, Latency latency) {
+  Close();
+  impl_->error.clear();
+  impl_->gone = false;
+  impl_->device = devicePath;
+  const auto refuse = [this](Refusal refusal, const std::string& why) {
+    impl_->refusal = refusal;
+    impl_->error = why;
+    Trace("%s: not opened: %s", impl_->device.c_str(), why.c_str());
+    return false;
+  };
+  struct stat info;
+  if (stat(devicePath.c_str(), &info) != 0) {
+    const int code = errno;
+    if (PathExists(devicePath)) return refuse(Refusal::kMissing, "the link points at nothing");
+    return refuse(code == ENOENT ? Refusal::kMissing : Refusal::kOther, std::strerror(code));
+  }
+  // Before it is opened at all: an opening raises the modem lines, and may reset a board.
+  const std::string lockFile = DeviceLockFile(devicePath);
+  if (!lockFile.empty()) return refuse(Refusal::kHeld, "its lock file " + lockFile);
+  const std::vector<DeviceHolder> holders = DeviceHolders(devicePath);
+  if (!holders.empty()) {
+    // Every program has /dev/null open, say: only a terminal that others have is theirs. A
+    // look of our own (no lock, no settings) changes nothing: the line is up while they have it.
+    const int look = open(devicePath.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    const bool terminal = look >= 0 && isatty(look);
+    if (look >= 0) close(look);
+    if (terminal) return refuse(Refusal::kHeld, "open in " + HoldersText(holders));
+    if (look >= 0) return refuse(Refusal::kNotTerminal, "not a terminal");
+  }
+
+  impl_->refusal = Refusal::kNone;
+  if (!impl_->OpenResolved(devicePath, latency == Latency::kLow, true)) {
+    if (impl_->refusal == Refusal::kNone) impl_->refusal = Refusal::kOther;
+    return false;
+  }
+  if (tcgetattr(impl_->fd, &impl_->savedLine) != 0) {
+    const int code = errno;
+    impl_->Release();
+    return refuse(code == ENOTTY ? Refusal::kNotTerminal : Refusal::kOther, std::strerror(code));
+  }
+  impl_->restoreLine = true;
+  return true;
+}
+
+SerialPort::Refusal SerialPort::LastRefusal() const { return impl_->refusal; }
+
+std::size_t SerialPort::DropWaitingInput() {
+  if (impl_->fd < 0 || impl_->gone) return 0;
+  std::size_t dropped = impl_->aheadEnd - impl_->aheadBegin;
+  impl_->aheadBegin = impl_->aheadEnd = 0;
+  const int flags = fcntl(impl_->fd, F_GETFL);
+  if (flags < 0 || fcntl(impl_->fd, F_SETFL, flags | O_NONBLOCK) != 0) return dropped;
+  // Only what is there now: a device that keeps sending is not read for long.
+  for (int round = 0; round < 64; ++round) {
+    std::uint8_t chunk[512];
+    const ssize_t n = read(impl_->fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    dropped += static_cast<std::size_t>(n);
+  }
+  fcntl(impl_->fd, F_SETFL, flags);
+  if (dropped > 0) Trace("%s: %zu waiting bytes dropped", impl_->device.c_str(), dropped);
+  return dropped;
+}
 
 }  // namespace platform

@@ -24,8 +24,14 @@ struct SerialPort::Impl {
   std::string error;
   DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
   bool gone = false;  // the device went away: its settings can no longer be read
+  DWORD failure = 0;  // the system's code of the last failure
+  // OpenDevice: the line settings found at the opening, put back at close.
+  DCB savedLine{};
+  bool restoreLine = false;
+  SerialPort::Refusal refusal = SerialPort::Refusal::kNone;
 
   void Fail(const char* what, DWORD code) {
+    failure = code;
     error = Win32ErrorText(what, code);
     Trace("%s: %s", name.c_str(), error.c_str());
   }
@@ -192,6 +198,9 @@ std::size_t SerialPort::Buffered() const {
 
 void SerialPort::Close() {
   if (impl_->handle == INVALID_HANDLE_VALUE) return;
+  if (impl_->restoreLine && !impl_->gone && SetCommState(impl_->handle, &impl_->savedLine))
+    Trace("%s: line settings put back", impl_->name.c_str());
+  impl_->restoreLine = false;
   CloseHandle(impl_->handle);
   Trace("closed %s", impl_->name.c_str());
   impl_->handle = INVALID_HANDLE_VALUE;
@@ -200,5 +209,57 @@ void SerialPort::Close() {
 bool SerialPort::IsOpen() const { return impl_->handle != INVALID_HANDLE_VALUE; }
 
 const std::string& SerialPort::LastError() const { return impl_->error; }
+
+// ---- A device opened by its path, for the set-up tools ------------------------------------
+
+bool SerialPort::OpenDevice(const std::string& devicePath, Latency) {
+  impl_->refusal = Refusal::kNone;
+  if (!Open(devicePath)) {
+    switch (impl_->failure) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        impl_->refusal = Refusal::kMissing;
+        break;
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+        // A COM port is one program's at a time: "access denied" is another program's hold.
+        impl_->refusal = Refusal::kHeld;
+        impl_->error = "in use by another program (" + impl_->error + ")";
+        break;
+      default:
+        impl_->refusal = Refusal::kOther;
+        break;
+    }
+    return false;
+  }
+  ZeroMemory(&impl_->savedLine, sizeof impl_->savedLine);
+  impl_->savedLine.DCBlength = sizeof impl_->savedLine;
+  if (!GetCommState(impl_->handle, &impl_->savedLine)) {
+    impl_->Fail("GetCommState", GetLastError());
+    impl_->refusal = Refusal::kNotTerminal;
+    Close();
+    return false;
+  }
+  impl_->restoreLine = true;
+  return true;
+}
+
+SerialPort::Refusal SerialPort::LastRefusal() const { return impl_->refusal; }
+
+std::size_t SerialPort::DropWaitingInput() {
+  std::size_t dropped = 0;
+  // Only what the driver holds now, each read of bytes that are there and returns at once.
+  for (int round = 0; round < 64; ++round) {
+    const std::size_t waiting = Buffered();
+    if (waiting == 0) break;
+    std::uint8_t chunk[512];
+    DWORD got = 0;
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(waiting, sizeof chunk));
+    if (!ReadFile(impl_->handle, chunk, asked, &got, nullptr) || got == 0) break;
+    dropped += got;
+  }
+  if (dropped > 0) Trace("%s: %zu waiting bytes dropped", impl_->name.c_str(), dropped);
+  return dropped;
+}
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "glove/project.h"
+#include "link/packet_framing.h"
 #include "platform/serial_port.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
@@ -186,17 +188,49 @@ TEST_F(GloveSetup, detect_withoutArguments_looksAtThePortLinks) {
   EXPECT_THAT(run.Out(), Not(HasSubstr("zervo-project add"))) << "COM3 links to it already";
 }
 
-// A device that is silent, one that a run of the program holds, and one that the user may not
-// open: each named with its fix, and nothing written to the held one.
+// Another program that has `device` open (as its standard input) and does nothing with it, as
+// a terminal program that does not lock its port; ended with the object.
+class DeviceHolder {
+ public:
+  explicit DeviceHolder(const std::string& device) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+      execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string stdinLink = "/proc/" + std::to_string(pid_) + "/fd/0";
+    EXPECT_TRUE(Eventually([&] {
+      std::error_code ec;
+      return fs::read_symlink(stdinLink, ec) == device &&
+             ReadText("/proc/" + std::to_string(pid_) + "/comm") == "sleep\n";
+    })) << "the holder did not start";
+  }
+  ~DeviceHolder() {
+    kill(pid_, SIGKILL);
+    testing_support::AwaitExit(pid_, 5000);
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A device that is silent, one that a run of the program holds, one that another program has
+// open without any lock, and one that the user may not open: each named with its fix, and
+// nothing written to the held ones.
 TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   std::string error;
   auto silent = sim::SimGlove::OpenPty(error);
   auto held = sim::SimGlove::OpenPty(error);
+  auto open = sim::SimGlove::OpenPty(error);
   auto forbidden = sim::SimGlove::OpenPty(error);
-  ASSERT_TRUE(silent && held && forbidden) << error;
+  ASSERT_TRUE(silent && held && open && forbidden) << error;
   ASSERT_TRUE(held->LinkAs(7, error)) << error;
   platform::SerialPort holder;
   ASSERT_TRUE(holder.Open("COM7"));
+  DeviceHolder program(open->devicePath());
 
   // The fix names the group that owns the device (a pseudo-terminal's, here).
   struct stat info;
@@ -213,6 +247,10 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   const Case cases[] = {
       {silent->devicePath(), false, {": no answer"}},
       {held->devicePath(), false, {": held by another program", "end that program"}},
+      {open->devicePath(),
+       false,
+       {": held by another program (open in sleep (pid " + std::to_string(program.pid()) + "))",
+        "nothing was sent to it", "end that program"}},
       {forbidden->devicePath(), true, {": no permission", join, "new login"}},
   };
   for (const Case& c : cases) {
@@ -223,10 +261,59 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
     EXPECT_THAT(run.Out(), HasSubstr(c.device + c.shown[0]));
     for (const std::string& text : c.shown) EXPECT_THAT(run.Out(), HasSubstr(text));
   }
-  held->Receive(100);
-  EXPECT_TRUE(held->received().empty()) << "a held device is never written to";
+  for (sim::SimGlove* device : {held.get(), open.get()}) {
+    device->Receive(100);
+    EXPECT_TRUE(device->received().empty())
+        << device->devicePath() << ": a held device is never written to";
+  }
   silent->Receive(100);
   EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+}
+
+// A device that is not a glove's, set up by its own program (9600 baud, echo, canonical mode,
+// flow control, output processing): detect probes it and leaves it exactly so, and input that
+// arrives after the probe is left for that program to read.
+TEST_F(GloveSetup, detect_leavesTheLineAsItFoundIt) {
+  std::string error;
+  auto other = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(other) << error;
+  const int line = open(other->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(line, &before), 0);
+  cfsetispeed(&before, B9600);
+  cfsetospeed(&before, B9600);
+  before.c_lflag |= ECHO | ICANON;
+  before.c_iflag |= IXON;
+  before.c_oflag |= OPOST;
+  ASSERT_EQ(tcsetattr(line, TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(line, &before), 0);
+
+  Process& run = StartProject({"detect", other->devicePath()});
+  // The far end answers the probe's end with a line of its own, which the probe never reads.
+  ASSERT_TRUE(other->WaitForCommands(2, 5000)) << "no \"ssss\" and \"eeee\"";
+  const std::string later = "a reply for its own program\n";
+  ASSERT_TRUE(other->Send(reinterpret_cast<const std::uint8_t*>(later.data()), later.size()));
+  EXPECT_EQ(run.Wait(), 1) << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr(": no answer"));
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(line, &after), 0);
+  EXPECT_EQ(cfgetispeed(&after), B9600);
+  EXPECT_EQ(cfgetospeed(&after), B9600);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.c_cc), sizeof after.c_cc),
+            std::string(reinterpret_cast<const char*>(before.c_cc), sizeof before.c_cc));
+
+  char got[128] = {};
+  std::this_thread::sleep_for(50ms);
+  const ssize_t n = read(line, got, sizeof got);
+  EXPECT_EQ(n > 0 ? std::string(got, static_cast<std::size_t>(n)) : std::string(), later)
+      << "input that came after the probe is still there for the device's own program";
+  close(line);
 }
 
 // ---- check -----------------------------------------------------------------------------------
@@ -433,3 +520,133 @@ TEST_F(GloveSetup, recordingReplayedAndRecordedAgain_sameBytesAtTheSameMoments) 
 }
 
 }  // namespace
+
+// zervo-project run by a shell whose terminal is a pseudo-terminal of the test's own, as a user
+// runs it: `command` is the shell's command line; standard output and error go to files.
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& command, const std::string& folder)
+      : out_(folder + "/terminal-out"), err_(folder + "/terminal-err") {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    EXPECT_TRUE(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0 &&
+                ptsname_r(master_, name, sizeof name) == 0);
+    terminal_ = name;
+    // The user's terminal as a shell leaves it: canonical mode and echo.
+    const int slave = open(name, O_RDWR | O_NOCTTY);
+    termios modes{};
+    tcgetattr(slave, &modes);
+    modes.c_lflag |= ICANON | ECHO;
+    tcsetattr(slave, TCSANOW, &modes);
+    tcgetattr(slave, &before_);
+    close(slave);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int in = open(name, O_RDWR);  // the controlling terminal
+      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(126);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TerminalRun() {
+    if (Wait(0) == Process::kRunning) kill(pid_, SIGKILL);
+    Wait(5000);
+    close(master_);
+  }
+  void Signal(int number) { kill(pid_, number); }
+  int Wait(int timeoutMs) {
+    if (status_ == Process::kRunning) status_ = testing_support::AwaitExit(pid_, timeoutMs);
+    return status_;
+  }
+  // The terminal's modes now, beside those it had before the run.
+  termios Modes() const {
+    termios now{};
+    const int slave = open(terminal_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(slave, &now);
+    close(slave);
+    return now;
+  }
+  const termios& before() const { return before_; }
+  std::string Err() const { return ReadText(err_); }
+
+ private:
+  int master_ = -1;
+  std::string terminal_;
+  termios before_{};
+  pid_t pid_ = -1;
+  int status_ = Process::kRunning;
+  std::string out_, err_;
+};
+
+// The packets that the program's own framing takes from a recording.
+std::size_t FramedPackets(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& [seconds, byte] : Bytes(path)) bytes.push_back(byte);
+  struct Source : ByteSource {
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t at = 0;
+    explicit Source(const std::vector<std::uint8_t>& b) : bytes(b) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+      std::size_t n = 0;
+      while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
+      return n;
+    }
+  } source(bytes);
+  DataGlove glove;
+  glove.Reset();
+  std::size_t packets = 0;
+  while (source.at < bytes.size())
+    if (ReadFramedPacket(source, glove)) ++packets;
+  return packets;
+}
+
+// Every way a monitor is ended from outside: the reader of its output goes away (`| head -n
+// 1`), Ctrl-\\, a closed terminal, SIGTERM. Each leaves the terminal as it was, the glove
+// stopped, the recording whole, and exit status 1.
+TEST_F(GloveSetup, monitor_endedBySignalOrClosedPipe_restoresTerminalStopsGloveKeepsRecording) {
+  AddGlove("watched", 3);
+  struct Case {
+    const char* name;
+    int signal;  // 0: the pipe's reader ends by itself
+  };
+  const Case cases[] = {
+      {"pipe", 0}, {"SIGQUIT", SIGQUIT}, {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Process& sim = StartSim({});
+    const std::string record = temp.File(std::string("record-") + c.name + ".txt");
+    const std::string status = temp.File(std::string("status-") + c.name);
+    const std::string monitor = std::string(ZERVO_PROJECT_BINARY) + " monitor 1 --record " + record;
+    // The shell says the monitor's own exit status; with a signal, the shell waits for it.
+    const std::string command =
+        c.signal == 0 ? "{ " + monitor + "; echo $? > " + status + "; } | head -n 1 > /dev/null"
+                      : "exec " + monitor;
+    TerminalRun run(command, temp.path());
+    ASSERT_TRUE(Eventually([&] { return sim.Err().find("received ssss") != std::string::npos; }));
+    if (c.signal != 0) {
+      std::this_thread::sleep_for(500ms);
+      run.Signal(c.signal);  // the shell's exec made the monitor the process started
+    }
+    ASSERT_NE(run.Wait(10000), Process::kRunning);
+    const int exitStatus = c.signal == 0 ? std::atoi(ReadText(status).c_str()) : run.Wait(0);
+    EXPECT_EQ(exitStatus, 1) << run.Err();
+
+    const termios after = run.Modes();
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), ICANON | ECHO) << "the terminal is left raw";
+    EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
+
+    const std::string err = run.Err();
+    const std::size_t at = err.find("recorded ");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(std::to_string(FramedPackets(record)),
+              err.substr(at + 9, err.find(' ', at + 9) - at - 9))
+        << "every packet received is in the recording";
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+}

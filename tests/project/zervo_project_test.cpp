@@ -290,3 +290,38 @@ TEST_F(ZervoProject, fileThatCannotBeRead_isNotSavedOver) {
 }
 
 }  // namespace
+
+// A label that holds terminal control sequences (clear the screen, retitle the window) or the
+// code page's bytes that stand for C1 controls: list and check show them escaped, and the file
+// keeps the bytes as they were given.
+TEST_F(ZervoProject, labelWithControlCharacters_shownEscapedAndStoredAsGiven) {
+  struct Case {
+    std::string typed;  // as given to add
+    std::string shown;  // as list and check show it
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b]0;owned\x07 glove", "\\x1B[2J\\x1B]0;owned\\x07 glove"},
+      {"tab\there", "tab\\x09here"},
+      // Not UTF-8, so stored as the bytes given; 0x9D is no Windows-1252 character and shows
+      // as U+009D, a C1 control (a terminal's "operating system command").
+      {"\x9d]2;t\x07", "\\x9D]2;t\\x07"},
+  };
+  std::int32_t id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ++id;
+    ExpectSuccess(Tool({"add", c.typed, "--port", std::to_string(id), "--hand", "right"}));
+    Project project(messages);
+    project.Load();
+    ASSERT_EQ(project.gloves.size(), static_cast<std::size_t>(id));
+    EXPECT_EQ(project.gloves[id - 1].label, c.typed) << "the file keeps the label's bytes";
+
+    for (const char* command : {"list", "check"}) {
+      SCOPED_TRACE(command);
+      const ToolRun run = Tool({command});
+      EXPECT_TRUE(Contains(run.out, c.shown)) << run.out;
+      for (const char* raw : {"\x1b", "\x07", "\t", "\xc2\x9d"})
+        EXPECT_FALSE(Contains(run.out, raw)) << run.out;
+    }
+  }
+}

@@ -94,6 +94,11 @@ bool Read(std::istream& in, std::vector<Chunk>& chunks, std::string& error) {
       error = where + "a time in seconds comes first, not \"" + time + "\"";
       return false;
     }
+    if (chunk.seconds > kMostSeconds) {
+      error = where + "the time " + time + " is more than a day (" +
+              std::to_string(static_cast<int>(kMostSeconds)) + " seconds)";
+      return false;
+    }
     if (!chunks.empty() && chunk.seconds < chunks.back().seconds) {
       error = where + "times must not go back";
       return false;

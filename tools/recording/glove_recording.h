@@ -53,8 +53,12 @@ class Writer {
   bool failed_ = false;
 };
 
+// The latest time a recording may hold: a day. A replay turns each time into a duration, which
+// a time such as 1e30 would overflow.
+constexpr double kMostSeconds = 86400;
+
 // Reads a whole recording; false, with "line N: ..." in `error`, at the first line that is not
-// understood.
+// understood, and at a time that is negative, not a number, or later than kMostSeconds.
 bool Read(std::istream& in, std::vector<Chunk>& chunks, std::string& error);
 
 }  // namespace recording

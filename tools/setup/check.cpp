@@ -89,30 +89,31 @@ void CheckGlovePort(const DataGlove& glove, Report& report) {
       "point the port at the glove's device: zervo-project detect, then "
       "zervo-project add with --port " +
       std::to_string(glove.comport) + " --device DEVICE";
-  DeviceAccess access = OpenDevice(device);
-  switch (access.kind) {
-    case DeviceAccess::kOpened:
-      CloseDevice(access);
-      report.Ok(what + ": a terminal that this user can open for reading and writing");
-      break;
-    case DeviceAccess::kMissing:
-      report.Fail(what + ": no such device (" + access.reason + ")",
-                  "plug the glove in; or " + relink);
-      break;
-    case DeviceAccess::kNoPermission:
-      report.Fail(what + ": this user may not open it (" + access.reason + ")",
-                  PermissionFix(device));
-      break;
-    case DeviceAccess::kHeld:
-      report.Fail(what + ": held by another program (" + access.reason + ")",
+  platform::SerialPort access;
+  if (access.OpenDevice(device)) {
+    access.Close();
+    report.Ok(what + ": a terminal that this user can open for reading and writing");
+    return;
+  }
+  const std::string reason = access.LastError();
+  switch (access.LastRefusal()) {
+    case platform::SerialPort::Refusal::kMissing:
+      report.Fail(what + ": no such device (" + reason + ")", "plug the glove in; or " + relink);
+      return;
+    case platform::SerialPort::Refusal::kNoPermission:
+      report.Fail(what + ": this user may not open it (" + reason + ")", PermissionFix(device));
+      return;
+    case platform::SerialPort::Refusal::kHeld:
+      report.Fail(what + ": held by another program (" + reason + ")",
                   "end the program that uses it (a terminal program, or a run of this one)");
-      break;
-    case DeviceAccess::kNotTerminal:
-      report.Fail(what + ": not a terminal, so no serial device (" + access.reason + ")", relink);
-      break;
-    case DeviceAccess::kFailed:
-      report.Fail(what + ": cannot be opened (" + access.reason + ")", relink);
-      break;
+      return;
+    case platform::SerialPort::Refusal::kNotTerminal:
+      report.Fail(what + ": not a terminal, so no serial device (" + reason + ")", relink);
+      return;
+    case platform::SerialPort::Refusal::kNone:
+    case platform::SerialPort::Refusal::kOther:
+      report.Fail(what + ": cannot be opened (" + reason + ")", relink);
+      return;
   }
 }
 

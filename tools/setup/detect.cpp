@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/folders.h"
+#include "platform/serial_port.h"
 #include "tools/setup/device_access.h"
 
 namespace setup {
@@ -120,37 +121,45 @@ std::vector<FoundDevice> ListDevices(const DetectOptions& options) {
 
 void ProbeDevice(FoundDevice& device, const std::atomic<bool>* cancel) {
   device.fix.clear();
-  DeviceAccess access = OpenDevice(device.path);
-  device.reason = access.reason;
-  switch (access.kind) {
-    case DeviceAccess::kOpened:
-      device.packets = ProbeGlove(access.fd, kWindowMs, cancel);
-      CloseDevice(access);
-      if (device.packets >= kPacketsForAnAnswer) {
-        device.state = DeviceState::kAnswered;
-      } else {
-        device.state = DeviceState::kNoAnswer;
-        device.fix = "switch the glove on, or look at another device";
-      }
-      return;
-    case DeviceAccess::kMissing:
-      device.state = DeviceState::kMissing;
-      device.fix = "plug the glove in";
-      return;
-    case DeviceAccess::kNoPermission:
-      device.state = DeviceState::kNoPermission;
-      device.fix = PermissionFix(device.path);
-      return;
-    case DeviceAccess::kHeld:
-      device.state = DeviceState::kHeld;
-      device.fix = "end that program, then try again";
-      return;
-    case DeviceAccess::kNotTerminal:
-      device.state = DeviceState::kNotTerminal;
-      return;
-    case DeviceAccess::kFailed:
-      device.state = DeviceState::kFailed;
-      return;
+  device.packets = 0;
+  platform::SerialPort port;
+  if (!port.OpenDevice(device.path)) {
+    device.reason = port.LastError();
+    switch (port.LastRefusal()) {
+      case platform::SerialPort::Refusal::kMissing:
+        device.state = DeviceState::kMissing;
+        device.fix = "plug the glove in";
+        return;
+      case platform::SerialPort::Refusal::kNoPermission:
+        device.state = DeviceState::kNoPermission;
+        device.fix = PermissionFix(device.path);
+        return;
+      case platform::SerialPort::Refusal::kHeld:
+        device.state = DeviceState::kHeld;
+        device.fix = "end that program, then try again";
+        return;
+      case platform::SerialPort::Refusal::kNotTerminal:
+        device.state = DeviceState::kNotTerminal;
+        return;
+      case platform::SerialPort::Refusal::kNone:
+      case platform::SerialPort::Refusal::kOther:
+        device.state = DeviceState::kFailed;
+        return;
+    }
+  }
+  if (!port.Configure()) {
+    device.state = DeviceState::kNotTerminal;
+    device.reason = port.LastError();
+    return;
+  }
+  device.packets = ProbeGlove(port, kWindowMs, cancel);
+  port.Close();  // the line as it was found
+  device.reason.clear();
+  if (device.packets >= kPacketsForAnAnswer) {
+    device.state = DeviceState::kAnswered;
+  } else {
+    device.state = DeviceState::kNoAnswer;
+    device.fix = "switch the glove on, or look at another device";
   }
 }
 

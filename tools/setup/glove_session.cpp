@@ -34,7 +34,8 @@ class GloveSession::Source : public ByteSource {
 bool GloveSession::Open(std::int32_t comport, std::string& error) {
   const std::string name = SerialLink::PortName(comport);
   const std::string device = platform::ResolvePortDevice(name);
-  if (!port_.Open(name)) {
+  // As the tools open every device: not one that another program has, its line put back after.
+  if (!port_.OpenDevice(device, platform::SerialPort::Latency::kLow)) {
     error = "cannot open the glove's port COM" + std::to_string(comport) + " (" + device +
             "): " + port_.LastError();
     return false;

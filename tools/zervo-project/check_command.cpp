@@ -2,10 +2,13 @@
 
 #include "tools/setup/check.h"
 #include "tools/zervo-project/setup_commands.h"
+#include "tools/zervo-project/terminal_text.h"
 
 int CheckSetup(const Project& project, const Project::FileState& state) {
   const std::vector<setup::CheckLine> lines = setup::CheckSetup(project, state);
-  for (const setup::CheckLine& line : lines) {
+  for (const setup::CheckLine& found : lines) {
+    // Labels and paths from outside, shown with their control characters escaped.
+    const setup::CheckLine line{found.verdict, TerminalText(found.text), TerminalText(found.fix)};
     switch (line.verdict) {
       case setup::CheckLine::kOk:
         std::printf("ok    %s\n", line.text.c_str());

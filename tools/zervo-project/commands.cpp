@@ -11,6 +11,7 @@
 #include "tools/setup/add_glove.h"
 #include "tools/setup/calibration.h"
 #include "tools/setup/port_link.h"
+#include "tools/zervo-project/terminal_text.h"
 
 namespace {
 
@@ -62,11 +63,10 @@ int ListGloves(const Project& project, const Project::FileState& state) {
   for (std::size_t i = 0; i < project.gloves.size(); ++i) {
     const DataGlove& glove = project.gloves[i];
     if (i) std::printf("\n");
-    std::printf("Glove %d: %s\n", static_cast<int>(glove.id),
-                LabelText(glove.label).utf8_str().data());
+    std::printf("Glove %d: %s\n", static_cast<int>(glove.id), TerminalLabel(glove.label).c_str());
     std::printf("  hand:    %s\n", Hand(glove.type));
     std::printf("  port:    %s -> %s\n", PortLabel(glove.comport).c_str(),
-                setup::PortDevice(glove.comport).c_str());
+                TerminalText(setup::PortDevice(glove.comport)).c_str());
     std::printf("  fingers: %s\n", Ranges(glove).c_str());
   }
   return unreadable ? 1 : 0;

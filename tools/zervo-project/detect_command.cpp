@@ -2,10 +2,16 @@
 
 #include "platform/folders.h"
 #include "tools/zervo-project/setup_commands.h"
+#include "tools/zervo-project/terminal_text.h"
 
 namespace {
 
-void PrintDevice(const setup::FoundDevice& device) {
+// Names and reasons come from outside (USB descriptors, other users' program names): shown with
+// their control characters escaped.
+void PrintDevice(const setup::FoundDevice& found) {
+  setup::FoundDevice device = found;
+  for (std::string* text : {&device.shown, &device.usbName, &device.reason, &device.fix})
+    *text = TerminalText(*text);
   const char* shown = device.shown.c_str();
   const char* reason = device.reason.c_str();
   switch (device.state) {
@@ -65,7 +71,8 @@ int DetectGloves(const Project& project, const setup::DetectOptions& options) {
     std::printf(
         "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand "
         "right --device %s\n",
-        device.shown.c_str(), static_cast<int>(device.suggestedPort), device.shown.c_str());
+        TerminalText(device.shown).c_str(), static_cast<int>(device.suggestedPort),
+        TerminalText(device.shown).c_str());
   }
   return answered ? 0 : 1;
 }

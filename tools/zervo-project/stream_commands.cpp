@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
 #include "tools/setup/calibration.h"
@@ -14,6 +13,7 @@
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/live_view.h"
 #include "tools/zervo-project/stderr_messages.h"
+#include "tools/zervo-project/terminal_text.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string Interruption() {
 
 std::string Title(const DataGlove& glove, const char* what) {
   return std::string(what) + " glove " + std::to_string(glove.id) + " \"" +
-         LabelText(glove.label).utf8_str().data() + "\" on COM" + std::to_string(glove.comport);
+         TerminalLabel(glove.label) + "\" on COM" + std::to_string(glove.comport);
 }
 
 enum class End { kKey, kTime, kInterrupted, kSilent, kFailed };
@@ -209,9 +209,12 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
     Fail(kSilentText);
     return 1;
   }
-  if (end == End::kInterrupted) Fail(Interruption());
-  if (!record.empty() && written && end != End::kInterrupted)
-    std::printf("Recorded %llu packets into %s\n",
-                static_cast<unsigned long long>(sampler.Latest().packets), record.c_str());
-  return written && end != End::kInterrupted ? 0 : 1;
+  const std::string recorded = std::to_string(sampler.Latest().packets) + " packets into " + record;
+  if (end == End::kInterrupted) {
+    // Standard output may be gone (a closed pipe): what was recorded is said with the rest.
+    Fail(Interruption() + (!record.empty() && written ? "; recorded " + recorded : std::string()));
+    return 1;
+  }
+  if (!record.empty() && written) std::printf("Recorded %s\n", recorded.c_str());
+  return written ? 0 : 1;
 }
