@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -256,6 +257,56 @@ TEST_F(SetupWindow, gloves_listShowsLabelHandPortAndDevice_controlsNamed) {
     EXPECT_THAT(button->GetLabel().utf8_string(), HasSubstr("&")) << button->GetName();
 }
 
+// The window from the keyboard alone, as typed into the X server: the arrow keys choose a glove,
+// Alt and the underlined letter open the check, Escape closes it and then the window.
+TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {
+  AddToProject("Right glove", 3, 0);
+  AddToProject("Left glove", 4, 1);
+  SetupFrame& frame = Open();
+  wxUIActionSimulator keys;
+  // Without a window manager the keyboard goes to the window under the pointer.
+  keys.MouseMove(frame.gloveList()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+  frame.gloveList()->SetFocus();
+  RunFor(200);
+
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() != nullptr; }));
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 2; }));
+  EXPECT_TRUE(frame.calibrateButton()->IsEnabled());
+
+  ScriptedUser user;
+  CheckDialog* dialog = nullptr;
+  bool closed = false;
+  user.Then(
+          "the check dialog",
+          [&] { return dialog = dynamic_cast<CheckDialog*>(ScriptedUser::Dialog("checkDialog")); },
+          [] {})
+      .Then(
+          "the check done", [&] { return dialog->done(); },
+          [&] {
+            keys.MouseMove(dialog->GetScreenRect().GetPosition() + wxPoint(30, 30));
+            keys.Char(WXK_ESCAPE);
+          })
+      .Then(
+          "the dialog gone", [&] { return !ScriptedUser::Dialog("checkDialog"); },
+          [&] { closed = true; });
+  user.Begin();
+  keys.MouseMove(frame.gloveList()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+  keys.Char('h', wxMOD_ALT);
+  ASSERT_TRUE(RunUntil([&] { return closed; }, 20000));
+  EXPECT_TRUE(user.done());
+
+  bool destroyed = false;
+  frame.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == &frame) destroyed = true;
+    e.Skip();
+  });
+  keys.Char(WXK_ESCAPE);
+  ASSERT_TRUE(RunUntil([&] { return destroyed; }));
+  frame_ = nullptr;
+}
+
 // ---- the live view ---------------------------------------------------------------------------
 
 // Raw readings over the default range 0 ... 1024 (100 % is 1024): what each step shows, by the
@@ -353,8 +404,7 @@ TEST_F(SetupWindow, failures_portThatDoesNotOpen_andSilentGlove_oneSentenceEach)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     frame.SelectRow(c.row);
-    ASSERT_TRUE(RunUntil(
-        [&] { return Status(frame).find(c.shown) == 0; }, c.waitMs))
+    ASSERT_TRUE(RunUntil([&] { return Status(frame).find(c.shown) == 0; }, c.waitMs))
         << Status(frame);
     const std::string text = Status(frame);
     EXPECT_EQ(text.back(), '.') << text;

@@ -78,8 +78,7 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   form->Add(port_, 0);
   top->Add(form, 0, wxEXPAND | wxALL, gap);
 
-  status_ = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                             wxST_NO_AUTORESIZE, "addStatus");
+  status_ = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "addStatus");
   top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -113,6 +112,9 @@ AddDialog::~AddDialog() {
 void AddDialog::SetStatus(const wxString& text) {
   status_->SetLabel(text);
   status_->Wrap(std::max(FromDIP(200), GetClientSize().GetWidth() - FromDIP(16)));
+  // Grown, never shrunk, so that a longer text is seen whole.
+  const wxSize best = GetBestSize();
+  if (best.y > GetSize().y) SetSize(GetSize().x, best.y);
   Layout();
 }
 

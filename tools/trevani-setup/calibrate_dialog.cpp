@@ -34,17 +34,16 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
   top->Add(picture_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
   top->Add(new wxStaticText(this, wxID_ANY, "&Finger ranges, old and new:"), 0,
            wxLEFT | wxRIGHT | wxTOP, gap);
-  ranges_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 140)),
+  ranges_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 140)),
                            wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "rangeList");
   ranges_->SetLabel("Finger ranges");
   ranges_->InsertColumn(kFinger, "Finger", wxLIST_FORMAT_LEFT, FromDIP(60));
   ranges_->InsertColumn(kOld, "Old range", wxLIST_FORMAT_LEFT, FromDIP(90));
   ranges_->InsertColumn(kNew, "New range", wxLIST_FORMAT_LEFT, FromDIP(90));
-  ranges_->InsertColumn(kNote, "Note", wxLIST_FORMAT_LEFT, FromDIP(600));
+  ranges_->InsertColumn(kNote, "Note", wxLIST_FORMAT_LEFT, FromDIP(390));
   top->Add(ranges_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  status_ =
-      new wxStaticText(this, wxID_ANY, wxString::Format("Opening COM%d...", stored.comport),
-                       wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "calibrateStatus");
+  status_ = new wxStaticText(this, wxID_ANY, wxString::Format("Opening COM%d...", stored.comport),
+                             wxDefaultPosition, wxDefaultSize, 0, "calibrateStatus");
   top->Add(status_, 0, wxEXPAND | wxALL, gap);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -82,6 +81,9 @@ CalibrateDialog::~CalibrateDialog() {
 void CalibrateDialog::SetStatus(const wxString& text) {
   status_->SetLabel(text);
   status_->Wrap(std::max(FromDIP(200), GetClientSize().GetWidth() - FromDIP(16)));
+  // Grown, never shrunk, so that a longer text is seen whole.
+  const wxSize best = GetBestSize();
+  if (best.y > GetSize().y) SetSize(GetSize().x, best.y);
   Layout();
 }
 
@@ -137,7 +139,14 @@ void CalibrateDialog::OnFinish(wxCommandEvent&) {
   save_->Enable();
   save_->SetDefault();
   save_->SetFocus();
-  SetStatus("Save writes the new ranges into the project file; Cancel keeps the old ones.");
+  // The reasons in full, for a note that the column cuts short.
+  std::string kept;
+  for (std::size_t f = 0; f < result_.size(); ++f)
+    if (result_[f].kept)
+      kept +=
+          "Finger " + std::to_string(f + 1) + " keeps its old range: " + result_[f].reason + ". ";
+  SetStatus(wxString::FromUTF8(kept) +
+            "Save writes the new ranges into the project file; Cancel keeps the old ones.");
 }
 
 void CalibrateDialog::OnSave(wxCommandEvent&) {

@@ -19,6 +19,7 @@ constexpr int kBarWidth = 26;
 constexpr int kBarHeight = 150;
 constexpr int kTextLine = 16;
 constexpr int kTiltRadius = 80;
+constexpr int kButtonWidth = 74;
 constexpr double kTiltScale = 90.0;  // degrees at the circle's edge
 
 const wxColour kLeftColour(52, 101, 164);   // the left button's marks and fill
@@ -47,8 +48,9 @@ GlovePicture::GlovePicture(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                "glovePicture") {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(FromDIP(wxSize(2 * kMargin + 5 * kColumn + 2 * kTiltRadius + 3 * kMargin,
-                            2 * kMargin + kBarHeight + 5 * kTextLine)));
+  SetMinSize(FromDIP(
+      wxSize(kMargin + 5 * kColumn + kMargin + 2 * kTiltRadius + kMargin + kButtonWidth + kMargin,
+             2 * kMargin + kBarHeight + 5 * kTextLine)));
   SetLabel(DescribeSnapshot(snapshot_));
   Bind(wxEVT_PAINT, &GlovePicture::OnPaint, this);
 }
@@ -69,7 +71,10 @@ void GlovePicture::OnPaint(wxPaintEvent&) {
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (!gc) return;
   const GloveSnapshot& shot = snapshot_;
-  const auto dip = [this](double v) { return v * GetDPIScaleFactor(); };
+  // Device-independent pixels to this window's: FromDIP scales where the toolkit does not (GTK
+  // scales by itself).
+  const double scale = FromDIP(1000) / 1000.0;
+  const auto dip = [scale](double v) { return v * scale; };
   gc->SetFont(GetFont(), text);
   const wxPen outline(text, std::max(1, FromDIP(1)));
 
@@ -163,7 +168,7 @@ void GlovePicture::OnPaint(wxPaintEvent&) {
 
   // The buttons as the rules hold them.
   const double bx = cx + radius + dip(kMargin);
-  const double bw = dip(74), bh = dip(40);
+  const double bw = dip(kButtonWidth), bh = dip(40);
   const struct {
     const char* name;
     bool held;

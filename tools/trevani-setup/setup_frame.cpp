@@ -84,8 +84,7 @@ void SetupFrame::Build() {
   picture_ = new GlovePicture(panel);
   top->Add(picture_, 1, wxEXPAND | wxALL, gap);
 
-  status_ = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                             wxST_NO_AUTORESIZE, "status");
+  status_ = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "status");
   top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
 
   panel->SetSizer(top);
