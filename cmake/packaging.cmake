@@ -10,12 +10,19 @@ if(WIN32)
   endif()
   set(TREVANI_SETUP ${PROJECT_BINARY_DIR}/trevani-${PROJECT_VERSION}-setup.exe)
   set(script ${PROJECT_SOURCE_DIR}/packaging/trevani.nsi)
+  set(programs trevani zervo-project)
+  set(setup_window)
+  if(TARGET trevani-setup)
+    list(APPEND programs trevani-setup)
+    set(setup_window -DTREVANI_SETUP=$<TARGET_FILE:trevani-setup>)
+  endif()
   add_custom_command(OUTPUT ${TREVANI_SETUP}
     COMMAND ${MAKENSIS_EXECUTABLE} -V2 -DVERSION=${PROJECT_VERSION}
             -DTREVANI=$<TARGET_FILE:trevani> -DZERVO_PROJECT=$<TARGET_FILE:zervo-project>
+            ${setup_window}
             -DICON=${PROJECT_SOURCE_DIR}/resources/trevani.ico -DOUTFILE=${TREVANI_SETUP}
             ${script}
-    DEPENDS ${script} trevani zervo-project ${PROJECT_SOURCE_DIR}/resources/trevani.ico
+    DEPENDS ${script} ${programs} ${PROJECT_SOURCE_DIR}/resources/trevani.ico
     COMMENT "Making the setup program trevani-${PROJECT_VERSION}-setup.exe")
   add_custom_target(setup ALL DEPENDS ${TREVANI_SETUP})
   return()
@@ -55,8 +62,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 serial port, into the pointer of the desktop: tilting the hand moves the
 pointer, bending chosen fingers presses and releases the mouse buttons.
 .
-The package holds the program with its menu entry, zervo-project to register
-gloves, and zervo-sim, a simulated glove for trying it without one.")
+The package holds the program with its menu entry, trevani-setup to find,
+add, calibrate and check a glove in a window, zervo-project to do the same in
+a terminal, and zervo-sim, a simulated glove for trying it without one.")
 # With the uinput rule in the package, its postinst applies it at once and its postrm takes it
 # back at once.
 if(EXISTS ${PROJECT_SOURCE_DIR}/resources/60-trevani-uinput.rules)

@@ -3,6 +3,7 @@
 ; silently. Made by makensis with these defines (cmake/packaging.cmake passes them):
 ;   VERSION   the project's version, such as 2.0.0
 ;   TREVANI   ZERVO_PROJECT   the two programs
+;   TREVANI_SETUP   the set-up window trevani-setup.exe (optional: left out when not defined)
 ;   ICON      the program's icon (.ico)
 ;   OUTFILE   the setup program to write
 Unicode true
@@ -43,6 +44,11 @@ Section "Trevani"
   File "/oname=zervo-project.exe" "${ZERVO_PROJECT}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\trevani.exe" "" "$INSTDIR\trevani.exe" 0
+!ifdef TREVANI_SETUP
+  File "/oname=trevani-setup.exe" "${TREVANI_SETUP}"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT} Glove Set-up.lnk" "$INSTDIR\trevani-setup.exe" "" \
+    "$INSTDIR\trevani-setup.exe" 0
+!endif
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -59,6 +65,8 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT} Glove Set-up.lnk"
+  Delete "$INSTDIR\trevani-setup.exe"
   Delete "$INSTDIR\trevani.exe"
   Delete "$INSTDIR\zervo-project.exe"
   Delete "$INSTDIR\uninstall.exe"

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kDeadZone = 30.0;
+constexpr double kDeadZone = PointerRules::kDeadZone;
 constexpr double kLeftPress = 40.0;
 constexpr double kLeftRelease = 35.0;
 constexpr double kRightPress = 35.0;
@@ -48,13 +48,29 @@ int PointerRules::TiltStep(float angle, double gain) {
   return static_cast<int>(step);
 }
 
+PointerRules::Button PointerRules::ButtonOf(std::int32_t type, int finger) {
+  const FingerChoice* hand = type == 0 ? &kRightHand : type == 1 ? &kLeftHand : nullptr;
+  if (!hand) return Button::kNone;
+  for (int f : hand->left)
+    if (f == finger) return Button::kLeft;
+  for (int f : hand->right)
+    if (f == finger) return Button::kRight;
+  return Button::kNone;
+}
+
+PointerRules::Thresholds PointerRules::ThresholdsOf(Button button) {
+  if (button == Button::kLeft) return {kLeftPress, kLeftRelease};
+  if (button == Button::kRight) return {kRightPress, kRightRelease};
+  return {0, 0};
+}
+
 void PointerRules::Start() {
   leftPressed_ = false;
   rightPressed_ = false;
 }
 
 void PointerRules::Apply(const DataGlove& glove) {
-  actions_.MoveCursorBy(TiltStep(glove.angle[0], -10.0), TiltStep(glove.angle[1], 10.0));
+  actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
 
   const FingerChoice* hand = glove.type == 0 ? &kRightHand : glove.type == 1 ? &kLeftHand : nullptr;
   if (!hand) return;

@@ -4,6 +4,8 @@
 // Threading: one PointerRules belongs to one run on the sampling worker's thread.
 #pragma once
 
+#include <cstdint>
+
 #include "pointer/pointer_actions.h"
 
 class DataGlove;
@@ -25,6 +27,22 @@ class PointerRules {
   // The tilt step of one axis: `gain` times angle / 90, truncated, outside the ±30 degree dead
   // zone; 0 inside it and for not-a-number.
   static int TiltStep(float angle, double gain);
+  // The horizontal and vertical steps of one pass for the glove's two tilt angles.
+  static int StepX(float angle) { return TiltStep(angle, -10.0); }
+  static int StepY(float angle) { return TiltStep(angle, 10.0); }
+  // Degrees of tilt either side of level that move nothing.
+  static constexpr double kDeadZone = 30.0;
+
+  // What a finger does in the rules, for views that show them (the set-up window).
+  enum class Button { kNone, kLeft, kRight };
+  struct Thresholds {
+    double press;    // a finger above this presses its button
+    double release;  // the button is let go once all its fingers are below this
+  };
+  // The button that `finger` drives for a glove of hand `type`; kNone for a hand that is
+  // neither right (0) nor left (1).
+  static Button ButtonOf(std::int32_t type, int finger);
+  static Thresholds ThresholdsOf(Button button);
 
  private:
   PointerActions& actions_;

@@ -119,9 +119,10 @@ postrm   upgrade    host    -
 postrm   remove     chroot  -
 postrm   purge      chroot  -
 CASES
-for path in /usr/bin/trevani /usr/bin/zervo-project /usr/bin/zervo-sim \
-  /usr/share/man/man1/trevani.1.gz /usr/share/man/man1/zervo-project.1.gz \
-  /usr/share/man/man1/zervo-sim.1.gz /usr/share/applications/trevani.desktop \
+for path in /usr/bin/trevani /usr/bin/trevani-setup /usr/bin/zervo-project /usr/bin/zervo-sim \
+  /usr/share/man/man1/trevani.1.gz /usr/share/man/man1/trevani-setup.1.gz \
+  /usr/share/man/man1/zervo-project.1.gz /usr/share/man/man1/zervo-sim.1.gz \
+  /usr/share/applications/trevani.desktop /usr/share/applications/trevani-setup.desktop \
   /usr/share/metainfo/io.github.trevani.Trevani.metainfo.xml /usr/share/doc/trevani/copyright; do
   grep -qx "$path" "$work/files" || fail "the package does not hold $path"
 done
@@ -154,6 +155,13 @@ status=0
 DISPLAY=:$number /usr/bin/trevani --help >"$work/help.txt" 2>&1 || status=$?
 [ "$status" -eq 255 ] || fail "trevani --help ended with $status: $(cat "$work/help.txt")"
 grep -q -- "--example" "$work/help.txt" || fail "trevani --help: $(cat "$work/help.txt")"
+DISPLAY=:$number /usr/bin/trevani-setup --version >"$work/setup.txt" 2>&1 ||
+  fail "trevani-setup --version: $(cat "$work/setup.txt")"
+grep -q "^trevani-setup [0-9]" "$work/setup.txt" || fail "trevani-setup --version: $(cat "$work/setup.txt")"
+grep -qx "Exec=trevani-setup" /usr/share/applications/trevani-setup.desktop ||
+  fail "the set-up entry does not start trevani-setup"
+MANWIDTH=80 man trevani-setup 2>/dev/null | grep -Eq "trevani-setup +- +find, add, calibrate" ||
+  fail "man trevani-setup shows no name line"
 
 "${apt[@]}" "${stubbed[@]}" purge trevani >"$work/purge.log" 2>&1 ||
   fail "apt-get purge: $(tail -n 20 "$work/purge.log")"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The files a desktop and a manual reader take from the installation pass their own validators:
 #   metadata_test.sh pages PAGE...       each page lints clean and man shows it without a warning
-#   metadata_test.sh desktop ENTRY       desktop-file-validate
+#   metadata_test.sh desktop ENTRY...    desktop-file-validate
 #   metadata_test.sh metainfo FILE       appstreamcli validate, without the network
 set -euo pipefail
 kind=$1
@@ -28,9 +28,11 @@ pages)
   done
   ;;
 desktop)
-  out=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate $1:"$'\n'"$out"
-  [ -z "$out" ] || fail "desktop-file-validate $1 has hints:"$'\n'"$out"
-  echo "ok: $1"
+  for entry in "$@"; do
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $entry:"$'\n'"$out"
+    [ -z "$out" ] || fail "desktop-file-validate $entry has hints:"$'\n'"$out"
+    echo "ok: $entry"
+  done
   ;;
 metainfo)
   appstreamcli validate --no-net --no-color "$1" || fail "appstreamcli validate $1"

@@ -307,3 +307,46 @@ TEST_F(PointerRulesTest, Start_clearsLatchesWithoutReleasing) {
 }
 
 }  // namespace
+
+// What the rules tell a view about each finger must be what Apply does with it: bent alone
+// just past the press threshold it presses its button, and just under the release threshold
+// it lets it go; just short of the press it presses nothing.
+TEST_F(PointerRulesTest, ButtonOf_eachHandAndFinger_matchesWhatApplyDoes) {
+  for (std::int32_t type : {0, 1, 2}) {
+    for (int finger = 0; finger < 5; ++finger) {
+      SCOPED_TRACE("type " + std::to_string(type) + " finger " + std::to_string(finger));
+      glove.type = type;
+      rules.Start();
+      const PointerRules::Button button = PointerRules::ButtonOf(type, finger);
+      const PointerRules::Thresholds limits = PointerRules::ThresholdsOf(button);
+      Flex flex{};
+      if (button == PointerRules::Button::kNone) {
+        flex[finger] = kInf;
+        EXPECT_THAT(Buttons(flex), IsEmpty());
+        continue;
+      }
+      const bool left = button == PointerRules::Button::kLeft;
+      flex[finger] = static_cast<float>(limits.press);
+      EXPECT_THAT(Buttons(flex), IsEmpty());
+      flex[finger] = static_cast<float>(limits.press + 0.01);
+      EXPECT_THAT(Buttons(flex), ElementsAre(left ? "LeftDown" : "RightDown"));
+      flex[finger] = static_cast<float>(limits.release);
+      EXPECT_THAT(Buttons(flex), IsEmpty());
+      flex[finger] = static_cast<float>(limits.release - 0.01);
+      EXPECT_THAT(Buttons(flex), ElementsAre(left ? "LeftUp" : "RightUp"));
+    }
+  }
+}
+
+TEST(PointerRulesSteps, StepXAndStepY_areTheTiltStepsApplyMoves) {
+  RecordingActions actions;
+  PointerRules rules(actions);
+  DataGlove glove;
+  glove.angle[0] = 47.5f;
+  glove.angle[1] = -95.f;
+  rules.Apply(glove);
+  EXPECT_EQ(actions.calls.front(), "Move(" + std::to_string(PointerRules::StepX(47.5f)) + "," +
+                                       std::to_string(PointerRules::StepY(-95.f)) + ")");
+  EXPECT_EQ(PointerRules::StepX(47.5f), -5);
+  EXPECT_EQ(PointerRules::StepY(-95.f), -10);
+}

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "link/serial_link.h"
 #include "platform/folders.h"
+#include "platform/serial_port.h"
 
 namespace setup {
 
@@ -72,6 +74,15 @@ bool RestorePortLink(std::int32_t comport, const std::string& previous, std::str
     return false;
   }
   return true;
+}
+
+std::string PortDevice(std::int32_t comport) {
+  // Resolved from the name that a run opens.
+  const std::string device = platform::ResolvePortDevice(SerialLink::PortName(comport));
+  if (device.empty()) return "(no device)";
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(device, ec);
+  return ec ? device : device + " -> " + target.string();
 }
 
 }  // namespace setup

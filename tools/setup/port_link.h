@@ -18,6 +18,10 @@ bool PortLinkAllowed(std::int32_t comport, std::string& error);
 bool MakePortLink(std::int32_t comport, const std::string& device, std::string& previous,
                   std::string& error);
 
+// The device that port `comport` stands for, as a run resolves it, and where it points when it
+// is a link ("<device> -> <target>"); "(no device)" when it stands for nothing.
+std::string PortDevice(std::int32_t comport);
+
 // Undoes MakePortLink: points the link back at `previous`, or removes it when there was none.
 bool RestorePortLink(std::int32_t comport, const std::string& previous, std::string& error);
 

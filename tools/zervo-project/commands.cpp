@@ -8,6 +8,7 @@
 #include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/serial_port.h"
+#include "tools/setup/add_glove.h"
 #include "tools/setup/calibration.h"
 #include "tools/setup/port_link.h"
 #include "tools/zervo-project/terminal_text.h"
@@ -28,16 +29,6 @@ std::string Ranges(const DataGlove& glove) {
     text += std::to_string(glove.fmin[f]) + "-" + std::to_string(glove.fmax[f]);
   }
   return text;
-}
-
-// The device the port stands for, and where its link points when it is one.
-std::string DeviceOf(std::int32_t comport) {
-  // Resolved from the name that a run opens.
-  const std::string device = platform::ResolvePortDevice(SerialLink::PortName(comport));
-  if (device.empty()) return "(no device)";
-  std::error_code ec;
-  const fs::path target = fs::read_symlink(device, ec);
-  return ec ? device : device + " -> " + target.string();
 }
 
 }  // namespace
@@ -75,38 +66,34 @@ int ListGloves(const Project& project, const Project::FileState& state) {
     std::printf("Glove %d: %s\n", static_cast<int>(glove.id), TerminalLabel(glove.label).c_str());
     std::printf("  hand:    %s\n", Hand(glove.type));
     std::printf("  port:    %s -> %s\n", PortLabel(glove.comport).c_str(),
-                TerminalText(DeviceOf(glove.comport)).c_str());
+                TerminalText(setup::PortDevice(glove.comport)).c_str());
     std::printf("  fingers: %s\n", Ranges(glove).c_str());
   }
   return unreadable ? 1 : 0;
 }
 
 int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
-  if (!SafeToSave(state)) return 1;
-  // The link first: a link that cannot be made leaves the project as it was.
-  std::string error, previous;
-  const bool linked = !request.device.empty();
-  if (linked && !setup::MakePortLink(request.port, request.device, previous, error)) {
-    std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
-    return 1;
-  }
   // The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one
   // that is no UTF-8 at all is stored as the bytes given.
   const wxString typed = wxString::FromUTF8(request.label);
-  const std::string label =
-      typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
-  const DataGlove& glove = project.AddGlove(label, request.port, request.type);
-  if (!project.Save()) {
-    if (linked && !setup::RestorePortLink(request.port, previous, error))
-      std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
+  setup::AddRequest add;
+  add.label = typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
+  add.port = request.port;
+  add.type = request.type;
+  add.device = request.device;
+  setup::AddedGlove added;
+  std::string error;
+  if (!setup::AddGlove(project, state, add, added, error)) {
+    if (!error.empty()) std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
     return 1;
   }
-  std::printf("Added glove %d: %s hand on %s\n", static_cast<int>(glove.id), Hand(glove.type),
-              PortLabel(glove.comport).c_str());
-  if (!linked) return 0;
+  std::printf("Added glove %d: %s hand on %s\n", static_cast<int>(added.id), Hand(request.type),
+              PortLabel(request.port).c_str());
+  if (request.device.empty()) return 0;
   const std::string port = PortLabel(request.port);
-  if (!previous.empty()) std::printf("%s pointed at %s before\n", port.c_str(), previous.c_str());
-  std::printf("%s is now %s\n", port.c_str(), DeviceOf(request.port).c_str());
+  if (!added.previous.empty())
+    std::printf("%s pointed at %s before\n", port.c_str(), added.previous.c_str());
+  std::printf("%s is now %s\n", port.c_str(), setup::PortDevice(request.port).c_str());
   return 0;
 }
 

@@ -1,0 +1,677 @@
+// The set-up window in-process on a virtual X server, on simulated gloves: the glove list, Add
+// from the device list (the same file and link as zervo-project add), the live view against
+// the pointer rules' thresholds with the pointer left alone, calibration from a replayed
+// recording (the same ranges as zervo-project calibrate), the check of a broken set-up, and a
+// port that does not open or a glove that falls silent. Dialogs run in their real modal loops,
+// driven by a scripted user from a timer.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glove/project.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "tests/setup_window/setup_env.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/recording/glove_recording.h"
+#include "tools/sim/glove_packet.h"
+#include "tools/sim/glove_stream.h"
+#include "tools/sim/sim_glove.h"
+#include "tools/trevani-setup/add_dialog.h"
+#include "tools/trevani-setup/calibrate_dialog.h"
+#include "tools/trevani-setup/check_dialog.h"
+#include "tools/trevani-setup/glove_picture.h"
+#include "tools/trevani-setup/setup_frame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using setup_test::RunFor;
+using setup_test::RunUntil;
+using testing::HasSubstr;
+
+class NoMessages : public platform::Messages {
+ public:
+  void Show(const wxString& text) override { shown.push_back(text.utf8_string()); }
+  std::vector<std::string> shown;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program run to its end, its output in `out`; returns the exit status.
+int RunProgram(const std::vector<std::string>& args, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (fd < 0 || in < 0 || dup2(in, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return testing_support::AwaitExit(pid, 30000);
+}
+
+// The status line's sentence, as one line (the window wraps it to its width).
+std::string Status(const SetupFrame& frame) {
+  std::string text = frame.status()->GetLabel().utf8_string();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// Presses a button as its click or its mnemonic does: its command event, from the button.
+void Press(wxButton* button) {
+  ASSERT_TRUE(button->IsShownOnScreen()) << button->GetName();
+  ASSERT_TRUE(button->IsEnabled()) << button->GetName() << " is disabled";
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->ProcessWindowEvent(click);
+}
+
+// A user at a modal dialog: each step waits for its condition, then acts, from a timer that
+// fires inside whatever event loop runs. A step that waits too long fails the test and
+// cancels the dialog, so that a test never hangs in a modal loop.
+class ScriptedUser : public wxTimer {
+ public:
+  ScriptedUser& Then(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(what), std::move(ready), std::move(act)});
+    return *this;
+  }
+  void Begin() {
+    deadline_ = Clock::now() + kStepTimeout;
+    Start(20);
+  }
+  bool done() const { return next_ >= steps_.size(); }
+
+  static wxDialog* Dialog(const char* name) {
+    return dynamic_cast<wxDialog*>(wxWindow::FindWindowByName(name));
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kStepTimeout{15};
+  struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+
+  void Notify() override {
+    if (busy_ || done()) return;
+    busy_ = true;  // an action may run a nested loop of its own
+    Step& step = steps_[next_];
+    if (step.ready()) {
+      ++next_;
+      deadline_ = Clock::now() + kStepTimeout;
+      step.act();
+    } else if (Clock::now() > deadline_) {
+      ADD_FAILURE() << "the user waited in vain: " << step.what;
+      next_ = steps_.size();
+      for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+          dialog->EndModal(wxID_CANCEL);
+    }
+    busy_ = false;
+    if (done()) Stop();
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+  Clock::time_point deadline_;
+};
+
+// A simulated glove on a pseudo-terminal linked as COM<n>, streaming 100 packets a second of
+// what `raw` holds once it has been sent "ssss".
+class StreamingGlove {
+ public:
+  explicit StreamingGlove(int comport) {
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);
+    if (!sim_ || !sim_->LinkAs(comport, error)) throw std::runtime_error(error);
+    for (auto& f : fingers) f = 0;
+    stream_ = std::make_unique<sim::GloveStream>(*sim_, 100, [this](double) {
+      sim::RawSample sample;
+      for (int f = 0; f < 5; ++f) sample.fingers[f] = fingers[f];
+      sample.axes[0] = sim::TiltToRaw(tiltX / 10.0);
+      return sample;
+    });
+    stream_->Start();
+  }
+  ~StreamingGlove() { stream_->Stop(); }
+  const std::string& device() const { return sim_->devicePath(); }
+  std::uint64_t sent() const { return stream_->packetsSent(); }
+
+  std::atomic<int> fingers[5];
+  std::atomic<int> tiltX{0};  // tenths of a degree
+
+ private:
+  std::unique_ptr<sim::SimGlove> sim_;
+  std::unique_ptr<sim::GloveStream> stream_;
+};
+
+class SetupWindow : public testing::Test {
+ protected:
+  ~SetupWindow() override {
+    if (frame_) {
+      frame_->Destroy();
+      RunFor(50);
+    }
+  }
+
+  void AddToProject(const std::string& label, std::int32_t comport, std::int32_t type) {
+    fs::create_directories(platform::ConfigFolder());
+    NoMessages messages;
+    Project project(messages);
+    project.Load();
+    project.AddGlove(label, comport, type);
+    ASSERT_TRUE(project.Save());
+  }
+
+  SetupFrame& Open() {
+    frame_ = new SetupFrame();
+    frame_->Show();
+    EXPECT_TRUE(RunUntil([this] { return frame_->IsShownOnScreen(); }));
+    return *frame_;
+  }
+
+  // Selects the list's row as the arrow keys do, and waits until the glove streams into the
+  // picture.
+  void SelectStreaming(long row) {
+    frame_->SelectRow(row);
+    ASSERT_TRUE(RunUntil([this] { return frame_->picture()->snapshot().packets > 10; }))
+        << frame_->status()->GetLabel();
+  }
+
+  std::string Link(int comport) const {
+    return home.configFolder() + "/ports/COM" + std::to_string(comport);
+  }
+
+  testing_support::TempDir temp;
+  testing_support::IsolatedHome home{temp.path()};
+  SetupFrame* frame_ = nullptr;
+};
+
+// ---- the gloves ------------------------------------------------------------------------------
+
+TEST_F(SetupWindow, gloves_listShowsLabelHandPortAndDevice_controlsNamed) {
+  AddToProject("Right glove", 3, 0);
+  AddToProject("\x1b[2J\x1b]0;owned\x07", 12, 1);  // a label that would clear a terminal
+  fs::create_directories(home.configFolder() + "/ports");
+  fs::create_symlink("/dev/null", Link(3));
+  SetupFrame& frame = Open();
+  wxListCtrl* list = frame.gloveList();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  struct Row {
+    const char* label;
+    const char* hand;
+    const char* port;
+    std::string device;
+  };
+  const Row rows[] = {{"Right glove", "Right", "COM3", Link(3) + " -> /dev/null"},
+                      {"\\x1B[2J\\x1B]0;owned\\x07", "Left", "COM12", "/dev/ttyS11"}};
+  for (long r = 0; r < 2; ++r) {
+    SCOPED_TRACE(rows[r].label);
+    EXPECT_EQ(list->GetItemText(r, 0).utf8_string(), rows[r].label);
+    EXPECT_EQ(list->GetItemText(r, 1), rows[r].hand);
+    EXPECT_EQ(list->GetItemText(r, 2), rows[r].port);
+    EXPECT_EQ(list->GetItemText(r, 3).utf8_string(), rows[r].device);
+    EXPECT_EQ(list->GetItemText(r, 4), "not open");
+  }
+  // Nothing to remove or calibrate until a glove is chosen.
+  EXPECT_FALSE(frame.removeButton()->IsEnabled());
+  EXPECT_FALSE(frame.calibrateButton()->IsEnabled());
+  EXPECT_TRUE(frame.addButton()->IsEnabled());
+  // Every control has a name for assistive tools and a label, and each button a mnemonic.
+  for (wxWindow* control :
+       std::vector<wxWindow*>{list, frame.addButton(), frame.removeButton(),
+                              frame.calibrateButton(), frame.checkButton(), frame.picture()}) {
+    EXPECT_FALSE(control->GetName().empty());
+    EXPECT_FALSE(control->GetLabel().empty()) << control->GetName();
+  }
+  for (wxButton* button :
+       {frame.addButton(), frame.removeButton(), frame.calibrateButton(), frame.checkButton()})
+    EXPECT_THAT(button->GetLabel().utf8_string(), HasSubstr("&")) << button->GetName();
+}
+
+// The window from the keyboard alone, as typed into the X server: the arrow keys choose a glove,
+// Alt and the underlined letter open the check, Escape closes it and then the window.
+TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {
+  AddToProject("Right glove", 3, 0);
+  AddToProject("Left glove", 4, 1);
+  SetupFrame& frame = Open();
+  wxUIActionSimulator keys;
+  // Without a window manager the keyboard goes to the window under the pointer.
+  keys.MouseMove(frame.gloveList()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+  frame.gloveList()->SetFocus();
+  RunFor(200);
+
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() != nullptr; }));
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 2; }));
+  EXPECT_TRUE(frame.calibrateButton()->IsEnabled());
+
+  ScriptedUser user;
+  CheckDialog* dialog = nullptr;
+  bool closed = false;
+  user.Then(
+          "the check dialog",
+          [&] { return dialog = dynamic_cast<CheckDialog*>(ScriptedUser::Dialog("checkDialog")); },
+          [] {})
+      .Then(
+          "the check done", [&] { return dialog->done(); },
+          [&] {
+            keys.MouseMove(dialog->GetScreenRect().GetPosition() + wxPoint(30, 30));
+            keys.Char(WXK_ESCAPE);
+          })
+      .Then(
+          "the dialog gone", [&] { return !ScriptedUser::Dialog("checkDialog"); },
+          [&] { closed = true; });
+  user.Begin();
+  keys.MouseMove(frame.gloveList()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+  keys.Char('h', wxMOD_ALT);
+  ASSERT_TRUE(RunUntil([&] { return closed; }, 20000));
+  EXPECT_TRUE(user.done());
+
+  bool destroyed = false;
+  frame.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+    if (e.GetWindow() == &frame) destroyed = true;
+    e.Skip();
+  });
+  keys.Char(WXK_ESCAPE);
+  ASSERT_TRUE(RunUntil([&] { return destroyed; }));
+  frame_ = nullptr;
+}
+
+// ---- the live view ---------------------------------------------------------------------------
+
+// Raw readings over the default range 0 ... 1024 (100 % is 1024): what each step shows, by the
+// rules' thresholds for a right hand (fingers 1 and 2 the left button: press above 40 %,
+// release below 35 %; fingers 3 to 5 the right button: above 35 %, below 30 %).
+TEST_F(SetupWindow, liveView_bendsPressAndReleaseAsTheRules_pointerLeftAlone) {
+  AddToProject("Right glove", 3, 0);
+  StreamingGlove glove(3);
+  SetupFrame& frame = Open();
+  SelectStreaming(0);
+  EXPECT_EQ(frame.gloveList()->GetItemText(0, 4), "yes");
+  const wxPoint pointer = wxGetMousePosition();
+
+  struct Step {
+    int finger;  // 0 ... 4
+    int raw;
+    bool left, right;
+    const char* what;
+  };
+  const Step steps[] = {
+      {0, 420, true, false, "finger 1 at 41 %: past the left press"},
+      {0, 380, true, false, "37 %: between release and press, still held"},
+      {0, 350, false, false, "34 %: below the left release"},
+      {1, 415, true, false, "finger 2 at 40.5 % presses the same button"},
+      {1, 0, false, false, "straightened"},
+      {3, 370, false, true, "finger 4 at 36 %: past the right press"},
+      {3, 320, false, true, "31 %: still held"},
+      {3, 300, false, false, "29 %: below the right release"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    glove.fingers[step.finger] = step.raw;
+    // The picture shows the reading once the ten-sample average has taken it in whole.
+    ASSERT_TRUE(RunUntil(
+        [&] { return std::lround(frame.picture()->snapshot().raw[step.finger]) == step.raw; }));
+    const GloveSnapshot shot = frame.picture()->snapshot();
+    EXPECT_NEAR(shot.flex[step.finger], step.raw * 100.0 / 1024, 0.01);
+    EXPECT_EQ(shot.leftHeld, step.left);
+    EXPECT_EQ(shot.rightHeld, step.right);
+    EXPECT_THAT(frame.picture()->GetLabel().utf8_string(),
+                HasSubstr(std::string("left button ") + (step.left ? "held" : "released")));
+  }
+
+  // Tilt: 40 degrees on the first axis is a step of 4 to the left; the pointer stays put.
+  glove.tiltX = 400;
+  ASSERT_TRUE(RunUntil([&] { return frame.picture()->snapshot().dx == -4; }));
+  EXPECT_EQ(frame.picture()->snapshot().dy, 0);
+  RunFor(300);
+  EXPECT_EQ(wxGetMousePosition(), pointer) << "the view never moves the pointer";
+}
+
+// The picture is drawn at most at the screen's pace, however fast packets come.
+TEST_F(SetupWindow, liveView_redrawsAtMostThirtyTimesASecond) {
+  AddToProject("Right glove", 3, 0);
+  StreamingGlove glove(3);
+  SetupFrame& frame = Open();
+  SelectStreaming(0);
+  const int paints = frame.picture()->paints();
+  const std::uint64_t sent = glove.sent();
+  RunFor(2000);
+  const int drawn = frame.picture()->paints() - paints;
+  EXPECT_GE(glove.sent() - sent, 150u);
+  EXPECT_LE(drawn, 2 * 31);
+  EXPECT_GE(drawn, 10) << "it does redraw";
+  std::printf("live view: %d redraws for %llu packets in 2 s\n", drawn,
+              static_cast<unsigned long long>(glove.sent() - sent));
+}
+
+// ---- failures --------------------------------------------------------------------------------
+
+// A port that does not open, and a glove that sends nothing: one sentence each with the fix, in
+// the window's status line, and the window goes on answering.
+TEST_F(SetupWindow, failures_portThatDoesNotOpen_andSilentGlove_oneSentenceEach) {
+  AddToProject("Unplugged", 4, 0);
+  AddToProject("Switched off", 5, 0);
+  AddToProject("Good", 3, 0);
+  fs::create_directories(home.configFolder() + "/ports");
+  fs::create_symlink(temp.File("gone"), Link(4));
+  std::string error;
+  auto silent = sim::SimGlove::OpenPty(error);  // answers nothing
+  ASSERT_TRUE(silent && silent->LinkAs(5, error)) << error;
+  StreamingGlove good(3);
+  SetupFrame& frame = Open();
+
+  struct Case {
+    long row;
+    const char* shown;
+    const char* answers;
+    int waitMs;
+  };
+  const Case cases[] = {
+      {0, "COM4 did not open (", "port does not open", 3000},
+      {1, "The glove on COM5 sent nothing for 4 seconds: switch it on", "no answer", 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    frame.SelectRow(c.row);
+    ASSERT_TRUE(RunUntil([&] { return Status(frame).find(c.shown) == 0; }, c.waitMs))
+        << Status(frame);
+    const std::string text = Status(frame);
+    EXPECT_EQ(text.back(), '.') << text;
+    EXPECT_THAT(text, HasSubstr("select the glove again"));
+    EXPECT_EQ(frame.gloveList()->GetItemText(c.row, 4), c.answers);
+  }
+  // Still usable: the good glove streams into the picture.
+  SelectStreaming(2);
+  EXPECT_THAT(Status(frame), HasSubstr("COM3 is open"));
+}
+
+// ---- add -------------------------------------------------------------------------------------
+
+// The glove is picked from the device list (the simulated glove that a port link points at, as
+// detect finds it), labelled and given the left hand; the file and the link come out as
+// zervo-project add makes them for the same answers in a home of its own.
+TEST_F(SetupWindow, add_fromTheDeviceList_sameFileAndLinkAsZervoProjectAdd) {
+  AddToProject("Older glove", 1, 0);
+  const std::string before = ReadText(Project::FileName());
+  StreamingGlove glove(3);
+  SetupFrame& frame = Open();
+
+  ScriptedUser user;
+  AddDialog* dialog = nullptr;
+  long row = -1;
+  user.Then(
+          "the add dialog",
+          [&] { return dialog = dynamic_cast<AddDialog*>(ScriptedUser::Dialog("addDialog")); },
+          [] {})
+      .Then(
+          "the devices probed", [&] { return !dialog->searching() && !dialog->devices().empty(); },
+          [&] {
+            for (std::size_t i = 0; i < dialog->devices().size(); ++i)
+              if (dialog->devices()[i].real == glove.device()) row = static_cast<long>(i);
+            ASSERT_GE(row, 0) << "the linked glove is listed";
+            EXPECT_EQ(dialog->deviceList()->GetItemText(row, 2), "a glove answered");
+            dialog->deviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+          })
+      .Then(
+          "the port filled in", [&] { return dialog->portNumber()->GetValue() == 3; },
+          [&] {
+            dialog->labelText()->ChangeValue("Desk glove");
+            dialog->handChoice()->SetSelection(1);
+            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_ADD)));
+          });
+  user.Begin();
+  Press(frame.addButton());
+  EXPECT_TRUE(user.done());
+  const std::vector<std::uint8_t> windowBytes = [] {
+    std::vector<std::uint8_t> bytes;
+    platform::ReadFileBytes(Project::FileName(), bytes);
+    return bytes;
+  }();
+  const fs::path windowLink = fs::read_symlink(Link(3));
+
+  // The list shows the new glove, selected.
+  ASSERT_EQ(frame.gloveList()->GetItemCount(), 2);
+  EXPECT_EQ(frame.gloveList()->GetItemText(1, 0), "Desk glove");
+  EXPECT_EQ(frame.gloveList()->GetItemText(1, 1), "Left");
+  ASSERT_NE(frame.Selected(), nullptr);
+  EXPECT_EQ(frame.Selected()->id, 2);
+
+  // zervo-project add with the same answers, from the same file, in another home.
+  testing_support::TempDir other;
+  testing_support::IsolatedHome otherHome(other.path());
+  fs::create_directories(platform::ConfigFolder());
+  std::ofstream(Project::FileName(), std::ios::binary) << before;
+  ASSERT_EQ(RunProgram({ZERVO_PROJECT_BINARY, "add", "Desk glove", "--port", "3", "--hand", "left",
+                        "--device", glove.device()},
+                       other.File("add.txt")),
+            0)
+      << ReadText(other.File("add.txt"));
+  std::vector<std::uint8_t> toolBytes;
+  platform::ReadFileBytes(Project::FileName(), toolBytes);
+  EXPECT_EQ(windowBytes, toolBytes);
+  EXPECT_EQ(windowLink, fs::read_symlink(otherHome.configFolder() + "/ports/COM3"));
+  EXPECT_EQ(windowLink, fs::path(glove.device()));
+}
+
+// ---- calibrate -------------------------------------------------------------------------------
+
+// A recording of a hand that opens and closes for three seconds, then rests half bent: fingers
+// 1 to 4 between known readings, finger 5 still.
+std::string WriteSweepRecording(const std::string& path) {
+  recording::Writer writer;
+  std::string error;
+  if (!writer.Open(path, error)) return error;
+  const int low[] = {300, 100, 200, 50, 500}, high[] = {800, 600, 900, 450, 510};
+  for (int i = 0; i < 700; ++i) {
+    const double t = i / 100.0;
+    // A triangle, one per second, for the first three seconds; then the middle.
+    // A trapezoid, one per second, for the first three seconds (the ends held a while, so
+    // that the ten-sample average reaches them); then the middle.
+    const double triangle = std::fabs(std::fmod(t, 1.0) * 2 - 1);
+    const double phase = t < 3 ? std::min(1.0, std::max(0.0, 1.5 * triangle - 0.25)) : 0.5;
+    sim::RawSample sample;
+    for (int f = 0; f < 5; ++f) sample.fingers[f] = low[f] + (high[f] - low[f]) * phase;
+    const std::vector<std::uint8_t> bytes = sim::PacketBytes(sample);
+    writer.Add(0.05 + t, bytes.data(), bytes.size());
+  }
+  return writer.Close(error) ? "" : error;
+}
+
+class SetupCalibrate : public SetupWindow {
+ protected:
+  void SetUp() override {
+    AddToProject("Swept", 3, 1);
+    AddToProject("Other", 8, 0);
+    ASSERT_EQ(WriteSweepRecording(recordingPath), "");
+  }
+  // zervo-sim playing the recording at each "ssss", as COM3.
+  std::unique_ptr<testing_support::ChildProcess> Replay() {
+    auto sim = std::make_unique<testing_support::ChildProcess>(
+        std::vector<std::string>{ZERVO_SIM_PATH, "--link", "3", "--replay", recordingPath});
+    EXPECT_THAT(sim->ReadLine(), HasSubstr("/dev/pts/"));
+    return sim;
+  }
+  std::string recordingPath = temp.File("sweep.txt");
+};
+
+TEST_F(SetupCalibrate, sweepThenSave_theRangesOfZervoProjectCalibrate) {
+  const std::string before = ReadText(Project::FileName());
+  std::vector<std::int32_t> windowMin, windowMax;
+  {
+    auto sim = Replay();
+    SetupFrame& frame = Open();
+    frame.SelectRow(0);
+    ScriptedUser user;
+    CalibrateDialog* dialog = nullptr;
+    user.Then(
+            "the calibrate dialog",
+            [&] {
+              return dialog =
+                         dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
+            },
+            [] {})
+        .Then(
+            "the sweep and some rest", [&] { return dialog->picture()->snapshot().packets >= 400; },
+            [&] { Press(dialog->finishButton()); })
+        .Then(
+            "old and new ranges shown", [&] { return dialog->rangeList()->GetItemCount() == 5; },
+            [&] {
+              EXPECT_EQ(dialog->rangeList()->GetItemText(0, 1), "0-1024");
+              EXPECT_THAT(dialog->rangeList()->GetItemText(4, 3).utf8_string(),
+                          HasSubstr("fewer than 50"));
+              EXPECT_EQ(dialog->rangeList()->GetItemText(4, 2), "0-1024") << "kept";
+              Press(dialog->saveButton());
+            });
+    user.Begin();
+    Press(frame.calibrateButton());
+    EXPECT_TRUE(user.done());
+    EXPECT_THAT(Status(frame), HasSubstr("Saved the new finger ranges"));
+    NoMessages messages;
+    Project saved(messages);
+    saved.Load();
+    ASSERT_EQ(saved.gloves.size(), 2u);
+    windowMin.assign(saved.gloves[0].fmin, saved.gloves[0].fmin + 5);
+    windowMax.assign(saved.gloves[0].fmax, saved.gloves[0].fmax + 5);
+    EXPECT_EQ(saved.gloves[1].fmax[0], 1024) << "the other glove is left as it was";
+    frame_->Destroy();
+    frame_ = nullptr;
+    RunFor(50);
+  }
+  // zervo-project calibrate on the same file and the same recording.
+  std::ofstream(Project::FileName(), std::ios::binary | std::ios::trunc) << before;
+  auto sim = Replay();
+  ASSERT_EQ(
+      RunProgram({ZERVO_PROJECT_BINARY, "calibrate", "1", "--seconds", "5"}, temp.File("cal.txt")),
+      0)
+      << ReadText(temp.File("cal.txt"));
+  NoMessages messages;
+  Project tool(messages);
+  tool.Load();
+  ASSERT_EQ(tool.gloves.size(), 2u);
+  EXPECT_EQ(windowMin, std::vector<std::int32_t>(tool.gloves[0].fmin, tool.gloves[0].fmin + 5));
+  EXPECT_EQ(windowMax, std::vector<std::int32_t>(tool.gloves[0].fmax, tool.gloves[0].fmax + 5));
+  EXPECT_NEAR(windowMin[0], 300, 3);
+  EXPECT_NEAR(windowMax[0], 800, 3);
+}
+
+// Cancel after the sweep, Escape, and closing the dialog: the file stays byte for byte.
+TEST_F(SetupCalibrate, cancelEscapeOrClose_leaveTheFileByteForByte) {
+  const std::string before = ReadText(Project::FileName());
+  auto sim = Replay();
+  SetupFrame& frame = Open();
+  const std::vector<std::function<void(CalibrateDialog&)>> ends = {
+      [](CalibrateDialog& d) { Press(dynamic_cast<wxButton*>(d.FindWindow(wxID_CANCEL))); },
+      [](CalibrateDialog& d) {
+        wxCommandEvent escape(wxEVT_BUTTON, d.GetEscapeId());
+        d.ProcessWindowEvent(escape);
+      },
+      [](CalibrateDialog& d) { d.Close(); },
+  };
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    SCOPED_TRACE("way out " + std::to_string(i));
+    frame.SelectRow(0);
+    ScriptedUser user;
+    CalibrateDialog* dialog = nullptr;
+    user.Then(
+            "the calibrate dialog",
+            [&] {
+              return dialog =
+                         dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
+            },
+            [] {})
+        .Then(
+            "some sweeping", [&] { return dialog->picture()->snapshot().packets >= 100; },
+            [&] {
+              if (i == 0) Press(dialog->finishButton());
+            })
+        .Then(
+            "ready to end", [&] { return i != 0 || dialog->saveButton()->IsEnabled(); },
+            [&] { ends[i](*dialog); });
+    user.Begin();
+    Press(frame.calibrateButton());
+    EXPECT_TRUE(user.done());
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+    EXPECT_THAT(Status(frame), HasSubstr("were not changed"));
+  }
+}
+
+// ---- check -----------------------------------------------------------------------------------
+
+TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt) {
+  AddToProject("dangling", 4, 0);
+  fs::create_directories(home.configFolder() + "/ports");
+  fs::create_symlink(temp.File("unplugged"), Link(4));
+  SetupFrame& frame = Open();
+  ScriptedUser user;
+  CheckDialog* dialog = nullptr;
+  std::string copied;
+  user.Then(
+          "the check dialog",
+          [&] { return dialog = dynamic_cast<CheckDialog*>(ScriptedUser::Dialog("checkDialog")); },
+          [] {})
+      .Then(
+          "the check done", [&] { return dialog->done(); },
+          [&] {
+            wxListCtrl* lines = dialog->lineList();
+            long failing = -1;
+            for (long r = 0; r < lines->GetItemCount(); ++r)
+              if (lines->GetItemText(r, 1).utf8_string().find("glove 1 \"dangling\"") == 0)
+                failing = r;
+            ASSERT_GE(failing, 0);
+            EXPECT_EQ(lines->GetItemText(failing, 0), "FAIL");
+            EXPECT_THAT(lines->GetItemText(failing, 1).utf8_string(),
+                        HasSubstr("no such device (the link points at nothing)"));
+            EXPECT_FALSE(lines->GetItemText(failing, 2).empty()) << "with its fix";
+            copied = dialog->Text();
+            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_COPY)));
+            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE)));
+          });
+  user.Begin();
+  Press(frame.checkButton());
+  EXPECT_TRUE(user.done());
+  // The copy reads as zervo-project check prints it.
+  ASSERT_EQ(RunProgram({ZERVO_PROJECT_BINARY, "check"}, temp.File("check.txt")), 1);
+  const std::string printed = ReadText(temp.File("check.txt"));
+  const std::string line = "FAIL  glove 1 \"dangling\": COM4 -> " + Link(4);
+  EXPECT_THAT(copied, HasSubstr(line));
+  EXPECT_THAT(printed, HasSubstr(line));
+  const auto fixOf = [&](const std::string& text) {
+    const std::size_t at = text.find(line);
+    const std::size_t fix = text.find("      fix: ", at);
+    return text.substr(fix, text.find('\n', fix) - fix);
+  };
+  EXPECT_EQ(fixOf(copied), fixOf(printed));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Registering a glove: what zervo-project add and the set-up window's Add both do. The port
+// link first (a link that cannot be made leaves the project as it was), then the glove under
+// the next free id, then the project file through the store's save; a save that fails puts the
+// link back as it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "glove/project.h"
+
+namespace setup {
+
+struct AddRequest {
+  std::string label;      // the label's bytes as the file holds them (Windows-1252)
+  std::int32_t port = 0;  // COMn
+  std::int32_t type = 0;  // 0 right hand, 1 left hand
+  std::string device;     // the device to point COMn at; empty: no link is made
+};
+
+struct AddedGlove {
+  std::int32_t id = 0;
+  std::string previous;  // where the port's link pointed before, when it was repointed
+};
+
+// False when the project file may not be saved over or the link cannot be made (`error` says
+// why), or when the save fails: the store's messages then say why, and `error` holds only a
+// link that could not be put back (often nothing). A glove that was not saved is not left in
+// `project` either.
+bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
+              AddedGlove& added, std::string& error);
+
+}  // namespace setup

@@ -1,0 +1,41 @@
+#include "tools/trevani-setup/glove_texts.h"
+
+#include "glove/label_text.h"
+
+wxString ShownLabel(const std::string& bytes) {
+  const wxString text = LabelText(bytes);
+  wxString shown;
+  for (wxUniChar c : text) {
+    const wxUniChar::value_type v = c.GetValue();
+    if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0))
+      shown += wxString::Format("\\x%02X", static_cast<unsigned>(v));
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+std::string UnreadableProjectText(const Project::FileState& state) {
+  return "The project file could not be read whole (" + state.error +
+         "), so nothing is saved over it: give this user read access to it, or move it away, "
+         "and start again.";
+}
+
+std::string Sentence(const std::string& text) {
+  std::string sentence = text;
+  if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] -= 'a' - 'A';
+  if (!sentence.empty() && sentence.back() != '.') sentence += '.';
+  return sentence;
+}
+
+std::string PortFailedText(std::int32_t comport, const std::string& reason) {
+  return "COM" + std::to_string(comport) + " did not open (" + reason +
+         "): plug the glove in, close any other program that uses it, and select the glove "
+         "again.";
+}
+
+std::string SilentGloveText(std::int32_t comport) {
+  return "The glove on COM" + std::to_string(comport) +
+         " sent nothing for 4 seconds: switch it on, check that COM" + std::to_string(comport) +
+         " is its port (Check...), and select the glove again.";
+}

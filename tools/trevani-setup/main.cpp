@@ -1,0 +1,3 @@
+#include "tools/trevani-setup/setup_app.h"
+
+wxIMPLEMENT_APP(SetupApp);

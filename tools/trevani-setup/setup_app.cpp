@@ -1,0 +1,39 @@
+#include "tools/trevani-setup/setup_app.h"
+
+#include <cstdio>
+
+#include "tools/trevani-setup/setup_frame.h"
+#include "trevani_version.h"
+
+namespace {
+
+const wxCmdLineEntryDesc kCommandLine[] = {
+    {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+};
+
+}  // namespace
+
+bool SetupApp::OnInit() {
+  SetAppName("trevani-setup");
+  SetAppDisplayName("Trevani Glove Set-up");
+  if (!wxApp::OnInit()) return false;
+  auto* frame = new SetupFrame();
+  SetTopWindow(frame);
+  frame->Show(true);
+  return true;
+}
+
+void SetupApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  parser.SetDesc(kCommandLine);
+}
+
+bool SetupApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (!wxApp::OnCmdLineParsed(parser)) return false;
+  if (parser.Found("version")) {
+    std::printf("trevani-setup %s\n", TREVANI_VERSION);
+    return false;
+  }
+  return true;
+}

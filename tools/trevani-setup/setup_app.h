@@ -1,0 +1,17 @@
+// The set-up program's application object: its identity, its command line (--version beside
+// the toolkit's --help and --verbose) and the set-up window.
+//
+// Threading: GUI thread only.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+
+class SetupApp : public wxApp {
+ public:
+  bool OnInit() override;
+  void OnInitCmdLine(wxCmdLineParser& parser) override;
+  bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+};
+
+wxDECLARE_APP(SetupApp);

@@ -1,0 +1,313 @@
+#include "tools/trevani-setup/setup_frame.h"
+
+#include <wx/accel.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "glove/label_text.h"
+#include "resources/app_icon.h"
+#include "tools/setup/calibration.h"
+#include "tools/setup/port_link.h"
+#include "tools/trevani-setup/add_dialog.h"
+#include "tools/trevani-setup/calibrate_dialog.h"
+#include "tools/trevani-setup/check_dialog.h"
+#include "tools/trevani-setup/glove_picture.h"
+#include "tools/trevani-setup/glove_texts.h"
+
+namespace {
+
+enum {
+  ID_GLOVES = wxID_HIGHEST + 1,
+  ID_ADD,
+  ID_REMOVE,
+  ID_CALIBRATE,
+  ID_CHECK,
+};
+
+// The picture is redrawn at most this often: about the pace of a screen, never per packet.
+constexpr int kRedrawMs = 33;
+
+enum Column { kLabel, kHand, kPort, kDevice, kState };
+
+}  // namespace
+
+SetupFrame::SetupFrame()
+    : wxFrame(nullptr, wxID_ANY, "Trevani Glove Set-up", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE, "setupFrame"),
+      messages_(*this),
+      project_(messages_),
+      timer_(this) {
+  Build();
+  Reload();
+}
+
+SetupFrame::~SetupFrame() {
+  timer_.Stop();
+  StopFeed();
+}
+
+void SetupFrame::Build() {
+  SetIcons(AppIconBundle());
+  auto* panel =
+      new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "setupPanel");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  const int gap = FromDIP(8);
+
+  auto* listLabel = new wxStaticText(panel, wxID_ANY, "&Gloves:");
+  top->Add(listLabel, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+  list_ = new wxListCtrl(panel, ID_GLOVES, wxDefaultPosition, FromDIP(wxSize(-1, 130)),
+                         wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "gloveList");
+  list_->SetLabel("Gloves");
+  list_->InsertColumn(kLabel, "Label", wxLIST_FORMAT_LEFT, FromDIP(160));
+  list_->InsertColumn(kHand, "Hand", wxLIST_FORMAT_LEFT, FromDIP(60));
+  list_->InsertColumn(kPort, "Port", wxLIST_FORMAT_LEFT, FromDIP(70));
+  list_->InsertColumn(kDevice, "Device", wxLIST_FORMAT_LEFT, FromDIP(260));
+  list_->InsertColumn(kState, "Answers", wxLIST_FORMAT_LEFT, FromDIP(160));
+  top->Add(list_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  const auto button = [&](wxWindowID id, const char* text, const char* name) {
+    auto* b = new wxButton(panel, id, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                           name);
+    buttons->Add(b, 0, wxRIGHT, gap);
+    return b;
+  };
+  add_ = button(ID_ADD, "&Add...", "addButton");
+  remove_ = button(ID_REMOVE, "&Remove", "removeButton");
+  calibrate_ = button(ID_CALIBRATE, "&Calibrate...", "calibrateButton");
+  check_ = button(ID_CHECK, "C&heck...", "checkButton");
+  top->Add(buttons, 0, wxALL, gap);
+
+  top->Add(new wxStaticText(panel, wxID_ANY, "Live view of the selected glove:"), 0,
+           wxLEFT | wxRIGHT, gap);
+  picture_ = new GlovePicture(panel);
+  top->Add(picture_, 1, wxEXPAND | wxALL, gap);
+
+  status_ = new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "status");
+  top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+
+  panel->SetSizer(top);
+  auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(panel, 1, wxEXPAND);
+  SetSizerAndFit(frameSizer);
+
+  // Escape and Ctrl+W close the window, as the stock Close would.
+  wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
+                               {wxACCEL_CTRL, 'W', wxID_CLOSE}};
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+
+  list_->Bind(wxEVT_LIST_ITEM_SELECTED, &SetupFrame::OnSelect, this);
+  list_->Bind(wxEVT_LIST_ITEM_DESELECTED, &SetupFrame::OnDeselect, this);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnAdd, this, ID_ADD);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnRemove, this, ID_REMOVE);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnCalibrate, this, ID_CALIBRATE);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnCheck, this, ID_CHECK);
+  Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this);
+  Bind(wxEVT_CLOSE_WINDOW, &SetupFrame::OnClose, this);
+  list_->SetFocus();
+}
+
+void SetupFrame::Reload() {
+  StopFeed();
+  project_.gloves.Clear();
+  project_.current = nullptr;
+  fileState_ = project_.Load();
+  FillList();
+  if (fileState_.read == platform::ReadResult::kFailed)
+    SetStatus(wxString::FromUTF8(UnreadableProjectText(fileState_)));
+}
+
+void SetupFrame::FillList() {
+  list_->DeleteAllItems();
+  for (std::size_t i = 0; i < project_.gloves.size(); ++i) {
+    const DataGlove& glove = project_.gloves[i];
+    const long row = list_->InsertItem(static_cast<long>(i), ShownLabel(glove.label));
+    list_->SetItemData(row, glove.id);
+    list_->SetItem(row, kHand, glove.type != 0 ? "Left" : "Right");
+    list_->SetItem(row, kPort, wxString::Format("COM%d", glove.comport));
+    list_->SetItem(row, kDevice, wxString::FromUTF8(setup::PortDevice(glove.comport)));
+    list_->SetItem(row, kState, "not open");
+  }
+  selectedId_ = -1;
+  UpdateButtons();
+}
+
+const DataGlove* SetupFrame::Selected() const { return project_.GetGlove(selectedId_); }
+
+void SetupFrame::SelectRow(long row) {
+  if (row < 0) {
+    const long selected = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (selected >= 0) list_->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+    return;
+  }
+  list_->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  list_->EnsureVisible(row);
+}
+
+void SetupFrame::UpdateButtons() {
+  const bool chosen = Selected() != nullptr;
+  remove_->Enable(chosen);
+  calibrate_->Enable(chosen);
+}
+
+void SetupFrame::SetStatus(const wxString& text) {
+  status_->SetLabel(text);
+  status_->Wrap(
+      std::max(FromDIP(200), status_->GetParent()->GetClientSize().GetWidth() - FromDIP(16)));
+  Layout();
+  if (!text.empty()) wxLogVerbose("%s", text);
+}
+
+void SetupFrame::OnSelect(wxListEvent& event) {
+  selectedId_ = static_cast<std::int32_t>(static_cast<long>(event.GetData()));
+  UpdateButtons();
+  StartFeed();
+}
+
+void SetupFrame::OnDeselect(wxListEvent&) {
+  selectedId_ = -1;
+  UpdateButtons();
+  StopFeed();
+}
+
+void SetupFrame::StartFeed() {
+  StopFeed();
+  const DataGlove* glove = Selected();
+  if (!glove) return;
+  live_.Start(*glove, false);
+  shownState_ = LiveGlove::State::kOpening;
+  GloveSnapshot idle;
+  idle.type = glove->type;
+  picture_->Show(idle);
+  SetStatus(wxString::Format("Opening COM%d...", glove->comport));
+  timer_.Start(kRedrawMs);
+}
+
+void SetupFrame::StopFeed() {
+  timer_.Stop();
+  live_.Stop();
+  for (long i = 0; list_ && i < list_->GetItemCount(); ++i) list_->SetItem(i, kState, "not open");
+}
+
+void SetupFrame::OnTimer(wxTimerEvent&) {
+  GloveSnapshot shot;
+  LiveGlove::State state;
+  std::string error;
+  if (!live_.Poll(shot, state, error)) return;
+  picture_->Show(shot);
+  if (state == shownState_) return;
+  shownState_ = state;
+  const long row = list_->FindItem(-1, selectedId_);
+  const DataGlove* glove = Selected();
+  const int comport = glove ? glove->comport : 0;
+  const auto answers = [&](const char* text) {
+    if (row >= 0) list_->SetItem(row, kState, text);
+  };
+  switch (state) {
+    case LiveGlove::State::kStreaming:
+      answers("yes");
+      SetStatus(
+          wxString::Format("COM%d is open: bend the fingers and tilt the hand to see what "
+                           "a run would do.",
+                           comport));
+      break;
+    case LiveGlove::State::kSilent:
+      answers("no answer");
+      SetStatus(wxString::FromUTF8(SilentGloveText(comport)));
+      timer_.Stop();
+      break;
+    case LiveGlove::State::kFailed:
+      answers("port does not open");
+      SetStatus(wxString::FromUTF8(PortFailedText(comport, error)));
+      timer_.Stop();
+      break;
+    case LiveGlove::State::kOpening:
+    case LiveGlove::State::kStopped:
+      break;
+  }
+}
+
+void SetupFrame::SelectGlove(std::int32_t id) {
+  const long row = list_->FindItem(-1, id);
+  if (row >= 0) SelectRow(row);
+}
+
+bool SetupFrame::RefuseSave() {
+  const std::string refusal = setup::SaveRefusal(fileState_);
+  if (refusal.empty()) return false;
+  SetStatus(wxString::FromUTF8(Sentence(refusal)));
+  return true;
+}
+
+void SetupFrame::OnAdd(wxCommandEvent&) {
+  if (RefuseSave()) return;
+  const std::int32_t keep = selectedId_;
+  StopFeed();
+  AddDialog dialog(this, project_, fileState_);
+  const bool added = dialog.ShowModal() == wxID_ADD;
+  const std::int32_t id = dialog.addedId();
+  Reload();
+  if (!added) {
+    SelectGlove(keep);
+    return;
+  }
+  SelectGlove(id);
+  if (const DataGlove* glove = project_.GetGlove(id))
+    SetStatus(wxString::Format("Added glove %d \"%s\" on COM%d.", id, ShownLabel(glove->label),
+                               glove->comport));
+}
+
+void SetupFrame::OnRemove(wxCommandEvent&) {
+  const DataGlove* glove = Selected();
+  if (!glove || RefuseSave()) return;
+  const std::int32_t id = glove->id;
+  wxMessageDialog ask(this,
+                      wxString::Format("Remove glove %d \"%s\" from the project? Its port link "
+                                       "stays.",
+                                       id, ShownLabel(glove->label)),
+                      "Remove glove", wxYES_NO | wxNO_DEFAULT);
+  if (ask.ShowModal() != wxID_YES) return;
+  StopFeed();
+  const bool removed = project_.RemoveGlove(id) && project_.Save();
+  Reload();
+  if (removed) SetStatus(wxString::Format("Removed glove %d.", id));
+}
+
+void SetupFrame::OnCalibrate(wxCommandEvent&) {
+  const DataGlove* glove = Selected();
+  if (!glove || RefuseSave()) return;
+  const DataGlove stored = *glove;
+  // The dialog opens the port itself: the live view lets it go first.
+  StopFeed();
+  bool saved = false;
+  {
+    CalibrateDialog dialog(this, stored);
+    dialog.ShowModal();
+    saved = dialog.saved();
+  }
+  Reload();
+  SelectGlove(stored.id);
+  SetStatus(saved ? wxString::Format("Saved the new finger ranges of glove %d.", stored.id)
+                  : wxString("Calibration cancelled: the finger ranges were not changed."));
+}
+
+void SetupFrame::OnCheck(wxCommandEvent&) {
+  // The check opens the gloves' ports too: the live view lets its port go first.
+  StopFeed();
+  {
+    CheckDialog dialog(this, project_, fileState_);
+    dialog.ShowModal();
+  }
+  // The selection stays as it was; the live view opens the port again.
+  if (Selected()) StartFeed();
+}
+
+void SetupFrame::OnClose(wxCloseEvent& event) {
+  timer_.Stop();
+  StopFeed();
+  event.Skip();
+}

@@ -1,0 +1,95 @@
+// The set-up window: the registered gloves with Add, Remove, Calibrate and Check, and the live
+// picture of the selected glove. Failures show in one sentence in the window's status line, so
+// the window stays usable and nothing waits on a click.
+//
+// Threading: GUI thread only; the selected glove's port is read on the live sampler's worker.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "glove/project.h"
+#include "platform/messages.h"
+#include "tools/trevani-setup/live_glove.h"
+
+class GlovePicture;
+
+class SetupFrame : public wxFrame {
+ public:
+  SetupFrame();
+  ~SetupFrame() override;
+
+  // Reads the project file again and refills the list; the selection goes.
+  void Reload();
+  // Selects the glove in the list's row (or none for -1), as a click or the arrow keys do.
+  void SelectRow(long row);
+  // The glove selected in the list, or null.
+  const DataGlove* Selected() const;
+
+  // The window's parts, for tests.
+  wxListCtrl* gloveList() const { return list_; }
+  GlovePicture* picture() const { return picture_; }
+  wxStaticText* status() const { return status_; }
+  wxButton* addButton() const { return add_; }
+  wxButton* removeButton() const { return remove_; }
+  wxButton* calibrateButton() const { return calibrate_; }
+  wxButton* checkButton() const { return check_; }
+  const Project& project() const { return project_; }
+  const LiveGlove& live() const { return live_; }
+
+  // Shows one sentence in the status line (and in the log for the verbose).
+  void SetStatus(const wxString& text);
+
+ private:
+  // The project's failures (a save that did not go through) go to the status line.
+  class StatusMessages : public platform::Messages {
+   public:
+    explicit StatusMessages(SetupFrame& frame) : frame_(frame) {}
+    void Show(const wxString& text) override { frame_.SetStatus(text); }
+
+   private:
+    SetupFrame& frame_;
+  };
+
+  void Build();
+  // Selects the glove of that id when the list has it.
+  void SelectGlove(std::int32_t id);
+  // True, after saying why in the status line, when the project file may not be saved over.
+  bool RefuseSave();
+  void FillList();
+  void UpdateButtons();
+  void StartFeed();
+  void StopFeed();
+
+  void OnSelect(wxListEvent& event);
+  void OnDeselect(wxListEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnAdd(wxCommandEvent& event);
+  void OnRemove(wxCommandEvent& event);
+  void OnCalibrate(wxCommandEvent& event);
+  void OnCheck(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  StatusMessages messages_;
+  Project project_;
+  Project::FileState fileState_;
+  std::int32_t selectedId_ = -1;
+
+  wxListCtrl* list_ = nullptr;
+  wxButton* add_ = nullptr;
+  wxButton* remove_ = nullptr;
+  wxButton* calibrate_ = nullptr;
+  wxButton* check_ = nullptr;
+  GlovePicture* picture_ = nullptr;
+  wxStaticText* status_ = nullptr;
+  wxTimer timer_;
+
+  LiveGlove live_;
+  LiveGlove::State shownState_ = LiveGlove::State::kOpening;
+};
