@@ -308,8 +308,10 @@ class SessionScreenSaver::Bus {
   bool finished_ = false;
 };
 
+SessionScreenSaver::SessionScreenSaver()
+    : bus_(std::make_shared<Bus>()), thread_([bus = bus_] { bus->Run(); }) {}
+
 SessionScreenSaver::~SessionScreenSaver() {
-  if (!bus_) return;
   bus_->Post(Bus::Step::Stop);
   // The thread ends within the release limit; one tied up in GLib beyond that is left behind,
   // with its share of the bus object.
@@ -322,11 +324,6 @@ SessionScreenSaver::~SessionScreenSaver() {
 }
 
 void SessionScreenSaver::SetActive(bool active) {
-  if (!bus_) {
-    if (active) return;  // nothing was held
-    bus_ = std::make_shared<Bus>();
-    thread_ = std::thread([bus = bus_] { bus->Run(); });
-  }
   bus_->Post(active ? Bus::Step::Release : Bus::Step::Inhibit);
 }
 

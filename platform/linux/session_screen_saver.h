@@ -27,7 +27,9 @@ class SessionScreenSaver {
   static constexpr int kInhibitLimitMs = 500;
   static constexpr int kReleaseLimitMs = 500;
 
-  SessionScreenSaver() = default;
+  // Starts the bus thread, so that the first press does not wait for it; the bus is reached
+  // only at the first press.
+  SessionScreenSaver();
   ~SessionScreenSaver();
   SessionScreenSaver(const SessionScreenSaver&) = delete;
   SessionScreenSaver& operator=(const SessionScreenSaver&) = delete;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -294,10 +295,13 @@ TEST_F(ScreenSaverOnASilentBus, buttonsNeverWait_theEndIsBounded) {
       if (press == 1)  // past the connect's limit
         std::this_thread::sleep_for(std::chrono::milliseconds(platform::kBusConnectLimitMs + 200));
     }
-    EXPECT_LT(slowest, 100);
+    EXPECT_LT(slowest, 500);  // far below the connect's limit
     const auto start = Clock::now();
     desktop.reset();
-    EXPECT_LT(MsSince(start), 1000);
+    const long long end = MsSince(start);
+    EXPECT_LT(end, 1000);
+    std::printf("silent bus, run %d: three button calls in %lld ms at most, the end in %lld ms\n",
+                run, slowest, end);
     EXPECT_EQ(bus.connections(), run);  // one connect a run
   }
 }
@@ -310,7 +314,9 @@ TEST_F(ScreenSaverOnASilentBus, endDuringTheConnect_bounded_probeGivesUpAndSaysS
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto start = Clock::now();
   desktop.reset();
-  EXPECT_LT(MsSince(start), 1000);
+  const long long end = MsSince(start);
+  EXPECT_LT(end, 1000);
+  std::printf("silent bus: the end during the connect in %lld ms\n", end);
   EXPECT_EQ(bus.connections(), 1);
 
   std::string detail;

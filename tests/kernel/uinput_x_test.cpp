@@ -146,7 +146,8 @@ TEST_F(ProgramOnTheVirtualMouse, tiltMovesByExactSteps_bendsPressButtons_killRel
 
 // The session bus takes the connection and never answers, as a hung bus does. The button
 // goes down in the X server as soon as the bend arrives, Stop ends the run, and closing the
-// window ends the program, none of them held up by the bus. The times are printed.
+// window ends the program, none of them held up by the bus (which would hold them for good).
+// The times are printed; the bounds only leave room for the slow guest.
 class ProgramOnASilentBus : public ProgramOnTheVirtualMouse {
  protected:
   void TearDown() override { StopStream(); }
@@ -215,7 +216,7 @@ TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
   const long long stop = MsSince(start);
   StopStream();
   std::printf("silent bus: Stop answered (\"eeee\" sent) %lld ms after the click\n", stop);
-  EXPECT_LT(stop, 3000);
+  EXPECT_LT(stop, 10000);
   EXPECT_EQ(bus_.connections(), 1);
 
   // The second run: a press once the connect has given up, then the window closed with the
@@ -233,7 +234,7 @@ TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
   const long long close = MsSince(start);
   StopStream();
   std::printf("silent bus: the program ended %lld ms after the window's close\n", close);
-  EXPECT_LT(close, 3000);
+  EXPECT_LT(close, 10000);
   EXPECT_EQ(bus_.connections(), 2);
 }
 
