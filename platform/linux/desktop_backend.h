@@ -55,7 +55,9 @@ enum class ScreenSaverService {
   NoBus,     // no session bus to ask
   Answers,   // org.freedesktop.ScreenSaver answered on it
   NoAnswer,  // the bus is there, the service did not answer (`detail` says what the bus said)
+  Silent,    // the bus took the connection and did not answer within kBusConnectLimitMs
 };
+// Gives up on a silent bus after kBusConnectLimitMs, and on the service after two seconds more.
 ScreenSaverService ProbeScreenSaverService(std::string& detail);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,8 @@
 
 #include "tests/e2e/session.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/silent_bus.h"
+#include "tests/support/temp_dir.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
@@ -139,6 +142,100 @@ TEST_F(ProgramOnTheVirtualMouse, tiltMovesByExactSteps_bendsPressButtons_killRel
   EXPECT_EQ(session_.program().Wait(10000), -SIGKILL);
   const Pointer released{at.x, at.y, false, false};
   EXPECT_EQ(session_.x().Await(released, 10000), released);
+}
+
+// The session bus takes the connection and never answers, as a hung bus does. The button
+// goes down in the X server as soon as the bend arrives, Stop ends the run, and closing the
+// window ends the program, none of them held up by the bus (which would hold them for good).
+// The times are printed; the bounds only leave room for the slow guest.
+class ProgramOnASilentBus : public ProgramOnTheVirtualMouse {
+ protected:
+  void TearDown() override { StopStream(); }
+
+  // `sample` every 20 ms from another thread, as a streaming glove sends while the user stops
+  // the run; the worker then sees the stop at once instead of after a read time-out.
+  void StartStream(const sim::RawSample& sample) {
+    stopStream_ = false;
+    stream_ = std::thread([this, bytes = sim::PacketBytes(sample)] {
+      while (!stopStream_) {
+        glove_->Send(bytes);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  void StopStream() {
+    stopStream_ = true;
+    if (stream_.joinable()) stream_.join();
+  }
+
+  std::thread stream_;
+  std::atomic<bool> stopStream_{false};
+  // Made before the fixture's SetUp starts the program.
+  testing_support::TempDir busFolder_;
+  testing_support::SilentBus bus_{busFolder_.File("bus")};
+  testing_support::ScopedEnv busAddress_{"DBUS_SESSION_BUS_ADDRESS", bus_.address()};
+};
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// A press's time is taken from its packet: with the window full of open hands, the seventh
+// packet of a 60 % bend is the first whose average passes the 40 % threshold.
+TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
+  const sim::RawSample open = Sample(0, 0);
+  const sim::RawSample bent = Sample(0, 0, {60, 0, 0, 0, 0});
+  auto press = [&](const char* when) {
+    const Pointer at = session_.x().Query();
+    Send(open, 10);
+    Send(bent, 6);
+    const auto start = std::chrono::steady_clock::now();
+    Send(bent, 1);
+    const Pointer pressed{at.x, at.y, true, false};
+    EXPECT_EQ(session_.x().Await(pressed, 5000), pressed) << when;
+    std::printf("silent bus: a press %s is in the X server %lld ms after its packet\n", when,
+                MsSince(start));
+  };
+  auto release = [&] {
+    Send(open, 10);
+    const Pointer at = session_.x().Query();
+    const Pointer released{at.x, at.y, false, false};
+    EXPECT_EQ(session_.x().Await(released, 5000), released);
+  };
+
+  // The first run: a press while the connect waits, and Stop while it still does.
+  StartRun();
+  press("while the connect waits");
+  release();
+  StartStream(open);
+  auto start = std::chrono::steady_clock::now();
+  session_.ClickStop();
+  ASSERT_TRUE(glove_->WaitForCommands(2, 20000));
+  const long long stop = MsSince(start);
+  StopStream();
+  std::printf("silent bus: Stop answered (\"eeee\" sent) %lld ms after the click\n", stop);
+  EXPECT_LT(stop, 10000);
+  EXPECT_EQ(bus_.connections(), 1);
+
+  // The second run: a press once the connect has given up, then the window closed with the
+  // button held.
+  session_.ClickStart();
+  ASSERT_TRUE(glove_->WaitForCommands(3, 20000));
+  press("while the connect waits");
+  release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  press("after the connect gave up");
+  StartStream(bent);
+  start = std::chrono::steady_clock::now();
+  session_.x().SendDeleteWindow(session_.Frame());
+  EXPECT_EQ(session_.program().Wait(20000), 0) << Tail(session_.program().Stderr());
+  const long long close = MsSince(start);
+  StopStream();
+  std::printf("silent bus: the program ended %lld ms after the window's close\n", close);
+  EXPECT_LT(close, 10000);
+  EXPECT_EQ(bus_.connections(), 2);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording/glove_recording.h"
 #include "tools/sim/sim_glove.h"
@@ -378,6 +379,28 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   EXPECT_THAT(out, HasSubstr("FAIL  desktop: a run here moves the pointer through /dev/uinput"));
   EXPECT_THAT(out, HasSubstr("60-trevani-uinput.rules"));
   EXPECT_THAT(out, HasSubstr("warn  screen saver: no session bus"));
+}
+
+// A session bus that takes the connection and never answers: check gives up at its limit and
+// says so, with the fix, and goes on to the rest.
+TEST_F(GloveSetup, check_silentSessionBus_givesUpAtItsLimitAndSaysSo) {
+  AddGlove("glove", 3);
+  StartSim({});
+  testing_support::SilentBus bus(temp.File("bus"));
+  testing_support::ScopedEnv wayland;
+  wayland.Set("TREVANI_DESKTOP", "uinput");
+  wayland.Set("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  const auto start = std::chrono::steady_clock::now();
+  Process& run = Tool({"check"});
+  EXPECT_NE(run.Wait(10000), Process::kRunning);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, 4s);
+  const std::string out = run.Out();
+  EXPECT_THAT(out, HasSubstr("warn  screen saver: the session bus (" + bus.address() +
+                             ") took the connection and did not answer within 2 s\n"
+                             "      fix: log out and in again"));
+  EXPECT_THAT(out, HasSubstr("  sound: "));  // the lines after it came
+  EXPECT_EQ(bus.connections(), 1);
 }
 
 // ---- calibrate -------------------------------------------------------------------------------

@@ -154,6 +154,11 @@ void CheckDesktop(Report& report) {
       report.Warn("screen saver: the session's service does not answer (" + detail + ")",
                   "the run works, but the screen may blank while the glove is the only input");
       break;
+    case platform::ScreenSaverService::Silent:
+      report.Warn("screen saver: " + detail,
+                  "fix: log out and in again, which starts a new session bus; until then the "
+                  "run works, but the screen may blank while the glove is the only input");
+      break;
   }
 }
 
