@@ -48,6 +48,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   // them has been applied. The port is asked what waits only when the desktop does queue them.
   const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
   port.SendCommand("ssss");
+  bool releasedForPause = false;
   while (Sampling()) {
     port.ReadPacket(glove);
     if (port.DeviceGone()) {
@@ -59,11 +60,24 @@ wxThread::ExitCode SamplingThread::Entry() {
       rules.ReleaseHeld();
       pointer->Flush();
       port.ClosePort();
-      if (!AwaitDevice()) break;
+      waiting = true;
+      const bool back = AwaitDevice();
+      waiting = false;
+      if (!back) break;
       platform::Trace("the glove's device is back");
       port.SendCommand("ssss");
       continue;
     }
+    if (paused) {
+      // Whatever the hand does now must not be a press or a drag.
+      if (!releasedForPause) {
+        rules.ReleaseHeld();
+        pointer->Flush();
+        releasedForPause = true;
+      }
+      continue;
+    }
+    releasedForPause = false;
     if (project.current) rules.Apply(*project.current);
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }
