@@ -348,6 +348,31 @@ TEST_F(HandsFree, commandsWithNoneRunning_sayItAndFail) {
   }
 }
 
+// Command lines that ask for no one thing: a word on standard error, exit status 255 as for the
+// toolkit's own parse errors, and no window.
+TEST_F(HandsFree, contradictoryOrBadCommands_refusedWithoutAWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--pause", "--resume"}, "give one of --start, --glove, --stop, --pause, --resume"},
+      {{"--start", "1", "--toggle"}, "give one of"},
+      {{"--start", "one"}, "'one' is not a correct numeric value for option 'start'"},
+      {{"--glove"}, "Option 'glove' requires a value"},
+      {{"--start", "99999999999"}, "no glove has the id 99999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    session_.Start(c.args);
+    EXPECT_EQ(session_.program().Wait(10000), 255);
+    EXPECT_THAT(session_.program().Stderr(), HasSubstr(c.error));
+    EXPECT_TRUE(session_.WindowsNamed(".*", 0).empty());
+  }
+  glove_->Receive(100);
+  EXPECT_TRUE(glove_->commands().empty());
+}
+
 // A bus that takes the connection and never answers: the program starts all the same, in good
 // time, and keeps the session to one program by its lock.
 TEST_F(HandsFree, silentBus_doesNotHoldUpTheStart) {
