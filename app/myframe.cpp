@@ -39,11 +39,15 @@ void MyFrame::Build() {
 
   thread = nullptr;
   FillList();
+  stateTimer_.SetOwner(this);
+  Bind(wxEVT_TIMER, &MyFrame::OnStateTimer, this);
 }
 
 MyFrame::~MyFrame() {
   // Closing the window during a run: the worker reads the project's glove, so it is stopped and
   // waited for here, before the project and its gloves go with the window.
+  if (session_) session_->SetReceiver(nullptr);
+  stateTimer_.Stop();
   EndRun();
 }
 
@@ -82,7 +86,10 @@ void MyFrame::OnSelect(wxListEvent& event) {
   }
 }
 
-void MyFrame::OnStart(wxCommandEvent&) {
+void MyFrame::OnStart(wxCommandEvent&) { StartRun(); }
+
+void MyFrame::StartRun() {
+  if (RunOn()) return;
   if (selectedId < 0) {
     ShowBox("No glove selected", wxOK | wxCENTRE);
     return;
@@ -105,14 +112,126 @@ void MyFrame::OnStart(wxCommandEvent&) {
   stopButton->Enable();
   startButton->Disable();
   list->Disable();
+  stateTimer_.Start(250);
+  NotifyState();
 }
 
 void MyFrame::OnStop(wxCommandEvent&) {
+  stateTimer_.Stop();
   EndRun();
   startButton->Enable();
   stopButton->Disable();
   list->Enable();
+  NotifyState();
 }
+
+void MyFrame::StopRun() {
+  if (!RunOn()) return;
+  wxCommandEvent click(wxEVT_BUTTON, ID_STOP);
+  OnStop(click);
+}
+
+bool MyFrame::SelectGlove(std::int32_t id) {
+  if (RunOn()) return false;
+  DataGlove* glove = project.GetGlove(id);
+  if (!glove) {
+    messages_.Show(wxString::Format("No glove with id %d", id));
+    return false;
+  }
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    if (static_cast<std::int32_t>(list->GetItemData(row)) == id) {
+      list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+      list->EnsureVisible(row);
+      break;
+    }
+  selectedId = id;
+  project.current = glove;
+  return true;
+}
+
+void MyFrame::StartGlove(std::int32_t id) {
+  if (!RunOn() && SelectGlove(id)) StartRun();
+}
+
+void MyFrame::PauseRun() {
+  if (!thread || thread->paused) return;
+  thread->paused = true;  // the worker lets go of its buttons at its next pass
+  NotifyState();
+  sound_.Play(platform::PauseTones());
+}
+
+void MyFrame::ResumeRun() {
+  if (!thread || !thread->paused) return;
+  thread->paused = false;
+  NotifyState();
+  sound_.Play(platform::ResumeTones());
+}
+
+void MyFrame::ToggleRun() {
+  if (!RunOn())
+    StartRun();
+  else if (thread && thread->paused)
+    ResumeRun();
+  else
+    PauseRun();
+}
+
+void MyFrame::RaiseWindow() {
+  if (IsIconized()) Iconize(false);
+  Show();
+  Raise();
+}
+
+std::string MyFrame::RunState() const {
+  if (!RunOn()) return "idle";
+  if (thread && thread->waiting) return "waiting for the glove";
+  if (thread && thread->paused) return "paused";
+  return "running";
+}
+
+void MyFrame::NotifyState() {
+  const std::string state = RunState();
+  if (state == toldState_) return;
+  toldState_ = state;
+  if (session_) session_->StateChanged();
+}
+
+void MyFrame::ServeSession(platform::SessionInstance& session) {
+  session_ = &session;
+  session.SetReceiver(this);
+}
+
+void MyFrame::Carry(const platform::RemoteCommand& command) {
+  CallAfter([this, command] {
+    using platform::Remote;
+    switch (command.what) {
+      case Remote::Raise:
+        RaiseWindow();
+        break;
+      case Remote::Start:
+        StartGlove(command.gloveId);
+        break;
+      case Remote::Select:
+        SelectGlove(command.gloveId);
+        break;
+      case Remote::Stop:
+        StopRun();
+        break;
+      case Remote::Pause:
+        PauseRun();
+        break;
+      case Remote::Resume:
+        ResumeRun();
+        break;
+      case Remote::Toggle:
+        ToggleRun();
+        break;
+    }
+  });
+}
+
+void MyFrame::OnStateTimer(wxTimerEvent&) { NotifyState(); }
 
 void MyFrame::EndRun() {
   if (!project.current) return;

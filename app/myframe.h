@@ -6,16 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 
 #include "glove/project.h"
 #include "link/sampling_thread.h"
 #include "platform/messages.h"
+#include "platform/session_instance.h"
 
 namespace platform {
 class Sound;
@@ -23,13 +26,43 @@ class Sound;
 
 enum { ID_GLOVE_LIST = 6002, ID_START = 6006, ID_STOP = 6007 };
 
-class MyFrame : public wxFrame {
+class MyFrame : public wxFrame, public platform::RemoteReceiver {
  public:
   MyFrame();
   ~MyFrame() override;
 
   // Rebuilds the list from the project.
   void FillList();
+
+  // What a later `trevani` or the session bus asks of the window, done as the list and the
+  // buttons would do it. Each does nothing where its button would be disabled.
+  //
+  // Selects the glove with that id, as a click on its row does (while idle); when the project
+  // has none, the box "No glove with id N" and the selection stays as it was.
+  bool SelectGlove(std::int32_t id);
+  // Selects the glove, then Start.
+  void StartGlove(std::int32_t id);
+  void StartRun();  // the Start button
+  void StopRun();   // the Stop button, from either state of a run
+  // A pause keeps the run's stream going and applies no rules; each has its own two tones.
+  void PauseRun();
+  void ResumeRun();
+  // Pauses a running run, resumes a paused one, starts the selected glove's run when idle.
+  void ToggleRun();
+  // Shows the window in front of the others.
+  void RaiseWindow();
+
+  // "idle", "running", "paused" or "waiting for the glove" (the glove's device has gone and
+  // the run waits for it to come back).
+  std::string RunState() const;
+
+  // Takes the commands that `session` receives from later programs, and tells it each change of
+  // RunState, for as long as the window lives.
+  void ServeSession(platform::SessionInstance& session);
+  // A command of a later program: carried out from the event loop, once the call that brought
+  // it has returned.
+  void Carry(const platform::RemoteCommand& command) override;
+  std::string State() const override { return RunState(); }
 
  protected:
   // The same window with the tone of the caller's choice (the frame's beep at Start).
@@ -47,6 +80,7 @@ class MyFrame : public wxFrame {
   void OnStop(wxCommandEvent& event);
   void OnSelect(wxListEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnStateTimer(wxTimerEvent& event);
 
   // Messages from the project and the worker: queued to the GUI thread, then shown as a box.
   class BoxMessages : public platform::Messages {
@@ -92,6 +126,14 @@ class MyFrame : public wxFrame {
   void DialogClosed();
   // Clears the run's `sampling` flag, waits for the worker's stop sequence and releases it.
   void EndRun();
+  bool RunOn() const { return stopButton->IsEnabled(); }
+  // Tells the listener when RunState differs from what it was told last.
+  void NotifyState();
+
+  // Looks at the worker's state while a run is on (it waits for a gone device by itself).
+  wxTimer stateTimer_;
+  std::string toldState_ = "idle";
+  platform::SessionInstance* session_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

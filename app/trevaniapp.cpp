@@ -3,14 +3,31 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
+#include <limits>
+
 #include "app/myframe.h"
 #include "platform/desktop.h"
 
 namespace {
 
-// Added after the toolkit's standard options (-h/--help, --verbose).
+// Added after the toolkit's standard options (-h/--help, --verbose). The switches that hand a
+// command to the running program are left out of the usage text, which stays as it always was;
+// the manual page and the README describe them.
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "e", "example", "example command line option", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "start", "select the glove with id ID and start its run",
+     wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_OPTION, nullptr, "glove", "select the glove with id ID", wxCMD_LINE_VAL_NUMBER,
+     wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_SWITCH, nullptr, "stop", "stop the running program's run", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_SWITCH, nullptr, "pause", "pause the running program's run", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_SWITCH, nullptr, "resume", "resume the running program's paused run",
+     wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_SWITCH, nullptr, "toggle", "pause, resume or start the running program's run",
+     wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
@@ -20,15 +37,41 @@ bool TrevaniApp::OnInit() {
   SetVendorName("'Your company name'");
   SetAppName("'Your application name'");
   if (!wxApp::OnInit()) return false;
+
+  platform::SessionClaim claim = platform::ClaimSession(command_);
+  switch (claim.outcome) {
+    case platform::SessionClaim::Handed:
+      exitCode_ = 0;
+      return true;
+    case platform::SessionClaim::NoneRunning:
+      std::fputs("trevani: no trevani is running in this session\n", stderr);
+      exitCode_ = 1;
+      return true;
+    case platform::SessionClaim::Refused:
+      std::fprintf(stderr, "trevani: %s\n", claim.detail.c_str());
+      exitCode_ = 1;
+      return true;
+    case platform::SessionClaim::First:
+      break;
+  }
+  session_ = std::move(claim.instance);
   platform::PrepareSystemDesktop();
 
   MyFrame* frame = new MyFrame();
   SetTopWindow(frame);
   frame->Show(true);
+  frame->ServeSession(*session_);
+  if (command_.what == platform::Remote::Start) frame->StartGlove(command_.gloveId);
+  if (command_.what == platform::Remote::Select) frame->SelectGlove(command_.gloveId);
   return true;
 }
 
-int TrevaniApp::OnExit() { return wxApp::OnExit(); }
+int TrevaniApp::OnRun() { return exitCode_ ? *exitCode_ : wxApp::OnRun(); }
+
+int TrevaniApp::OnExit() {
+  session_.reset();  // the window has gone: nobody is left to take commands
+  return wxApp::OnExit();
+}
 
 void TrevaniApp::OnInitCmdLine(wxCmdLineParser& parser) {
   wxApp::OnInitCmdLine(parser);
@@ -40,6 +83,34 @@ bool TrevaniApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   if (parser.Found("e")) {
     wxMessageBox(_("You have specified -e on the commmand line. The application will exit now."),
                  _("Example command line option"), 0, nullptr);
+    return false;
+  }
+
+  struct Choice {
+    const char* name;
+    platform::Remote what;
+  };
+  const Choice choices[] = {
+      {"start", platform::Remote::Start},   {"glove", platform::Remote::Select},
+      {"stop", platform::Remote::Stop},     {"pause", platform::Remote::Pause},
+      {"resume", platform::Remote::Resume}, {"toggle", platform::Remote::Toggle}};
+  command_ = platform::RemoteCommand{};
+  int given = 0;
+  for (const Choice& c : choices) {
+    long id = 0;
+    const bool takesId = c.what == platform::Remote::Start || c.what == platform::Remote::Select;
+    if (takesId ? !parser.Found(c.name, &id) : !parser.Found(c.name)) continue;
+    ++given;
+    if (id < std::numeric_limits<std::int32_t>::min() ||
+        id > std::numeric_limits<std::int32_t>::max()) {
+      std::fprintf(stderr, "trevani: no glove has the id %ld\n", id);
+      return false;
+    }
+    command_ = platform::RemoteCommand{c.what, static_cast<std::int32_t>(id)};
+  }
+  if (given > 1) {
+    std::fputs("trevani: give one of --start, --glove, --stop, --pause, --resume and --toggle\n",
+               stderr);
     return false;
   }
   wxLogVerbose("Commandline has been parsed. -e was not found.");

@@ -1,4 +1,4 @@
-// The application object: identity, command line, and the main window.
+// The application object: identity, command line, one program per session, and the main window.
 //
 // Threading: GUI thread only.
 #pragma once
@@ -6,12 +6,28 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include <memory>
+#include <optional>
+
+#include "platform/session_instance.h"
+
 class TrevaniApp : public wxApp {
  public:
   bool OnInit() override;
   int OnExit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+  // Ends at once, with its exit status, a program that only handed its command on.
+  int OnRun() override;
+
+  // What the command line asks for: Raise (no switch of these), Start, Select, Stop, Pause,
+  // Resume or Toggle.
+  const platform::RemoteCommand& command() const { return command_; }
+
+ private:
+  platform::RemoteCommand command_;
+  std::unique_ptr<platform::SessionInstance> session_;
+  std::optional<int> exitCode_;
 };
 
 wxDECLARE_APP(TrevaniApp);

@@ -50,6 +50,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
   port.SendCommand("ssss");
   DeviceReturn comeBack(port, glove);
+  bool releasedForPause = false;
   while (Sampling()) {
     port.ReadPacket(glove);
     if (port.DeviceGone()) {
@@ -61,13 +62,26 @@ wxThread::ExitCode SamplingThread::Entry() {
       rules.ReleaseHeld();
       pointer->Flush();
       port.ClosePort();
-      if (!AwaitDevice()) break;
+      waiting = true;
+      const bool back = AwaitDevice();
+      waiting = false;
+      if (!back) break;
       platform::Trace("the glove's device is back");
       port.SendCommand("ssss");
       comeBack.Begin();
       continue;
     }
     if (comeBack.pending() && !comeBack.Settled()) continue;  // no rules on the old hand
+    if (paused) {
+      // Whatever the hand does now must not be a press or a drag.
+      if (!releasedForPause) {
+        rules.ReleaseHeld();
+        pointer->Flush();
+        releasedForPause = true;
+      }
+      continue;
+    }
+    releasedForPause = false;
     if (project.current) rules.Apply(*project.current);
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }

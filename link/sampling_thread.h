@@ -9,8 +9,13 @@
 // and the rules wait until the glove's averaging window holds only packets of the new opening
 // (see DeviceReturn); then the run goes on.
 //
-// Threading: the GUI thread constructs the worker, sets `running`, starts it, clears the glove's
-// `sampling` flag to stop it and reads `running`; everything else happens on the worker's own
+// A paused run keeps its port open and its stream going (the glove's averages stay current) but
+// applies no rules: the worker lets go of the buttons it holds at the first pass after `paused`
+// is set, and applies the rules again from the first pass after it is cleared.
+//
+// Threading: the GUI thread constructs the worker, sets `running`, starts it, sets and clears
+// `paused`, clears the glove's `sampling` flag to stop it and reads `running` and `waiting`;
+// everything else happens on the worker's own
 // thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
 // its `running` flag stay valid for as long as the owner holds it.
 #pragma once
@@ -46,6 +51,9 @@ class SamplingThread : public wxThread {
                  platform::Sound& sound, PointerFactory pointer);
 
   std::atomic<bool> running{false};
+  std::atomic<bool> paused{false};
+  // True while the port's device has gone and the worker waits for it to come back.
+  std::atomic<bool> waiting{false};
 
  protected:
   ExitCode Entry() override;

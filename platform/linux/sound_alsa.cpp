@@ -22,6 +22,11 @@ void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
 class AlsaSound : public Sound {
  public:
   void Beep(unsigned frequencyHz, unsigned durationMs) override {
+    Play({{frequencyHz, durationMs}});
+  }
+
+  // One open of the device for all the tones: no gap between them, and one sound to capture.
+  void Play(const std::vector<Tone>& tones) override {
     static std::once_flag quiet;
     std::call_once(quiet, [] { snd_lib_error_set_handler(&QuietAlsaErrors); });
 
@@ -34,7 +39,11 @@ class AlsaSound : public Sound {
     err = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                              100000);
     if (err >= 0) {
-      const std::vector<short> samples = Tone(frequencyHz, durationMs);
+      std::vector<short> samples;
+      for (const Tone& tone : tones) {
+        const std::vector<short> part = Samples(tone.frequencyHz, tone.durationMs);
+        samples.insert(samples.end(), part.begin(), part.end());
+      }
       Write(pcm, samples);
       snd_pcm_drain(pcm);
     } else {
@@ -44,7 +53,7 @@ class AlsaSound : public Sound {
   }
 
  private:
-  static std::vector<short> Tone(unsigned frequencyHz, unsigned durationMs) {
+  static std::vector<short> Samples(unsigned frequencyHz, unsigned durationMs) {
     const std::size_t frames = static_cast<std::size_t>(kRate) * durationMs / 1000;
     std::vector<short> samples(frames);
     const double step = 2.0 * M_PI * frequencyHz / kRate;

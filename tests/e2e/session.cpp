@@ -36,6 +36,8 @@ std::string InstalledProgram(const std::string& name) {
 }
 
 Session::Session() : home_(folder_.path()) {
+  noBus_.Unset("DBUS_SESSION_BUS_ADDRESS");
+  noBus_.Unset("XDG_RUNTIME_DIR");
   const char* display = std::getenv("DISPLAY");
   if (!display) throw std::runtime_error("no DISPLAY");
   x_ = std::make_unique<XClient>(display);
@@ -53,6 +55,14 @@ Program& Session::Start(const std::vector<std::string>& args) {
   program_ = std::make_unique<Program>(InstalledProgram("trevani"), args, folder_.File("stderr"));
   frame_ = 0;
   return *program_;
+}
+
+Outcome Session::RunSecond(const std::vector<std::string>& args, int timeoutMs) {
+  Program second(InstalledProgram("trevani"), args, folder_.File("stderr-second"));
+  Outcome outcome;
+  outcome.exitCode = second.Wait(timeoutMs);
+  outcome.stderrText = second.Stderr();
+  return outcome;
 }
 
 std::vector<unsigned long> Session::WindowsNamed(const std::string& titleRegex, int timeoutMs) {

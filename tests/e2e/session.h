@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,24 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// What a short-lived program left behind.
+struct Outcome {
+  std::optional<int> exitCode;  // none when it was still running after the time-out
+  std::string stderrText;
+};
+
 class Session {
  public:
+  // Without a session bus unless the test sets DBUS_SESSION_BUS_ADDRESS afterwards: no test
+  // meets the user's bus, or another test's program on it.
   Session();
 
   void WriteProject(const std::vector<GloveEntry>& gloves);
   // Starts trevani with `args`.
   Program& Start(const std::vector<std::string>& args = {});
   Program& program() { return *program_; }
+  // Runs a second trevani with `args` in the same session and waits for its end.
+  Outcome RunSecond(const std::vector<std::string>& args, int timeoutMs = 10000);
 
   // The visible windows of the program whose title matches `titleRegex`, once there is one, or
   // none after `timeoutMs`.
@@ -62,6 +73,7 @@ class Session {
  private:
   testing_support::TempDir folder_;
   testing_support::IsolatedHome home_;
+  testing_support::ScopedEnv noBus_;
   testing_support::AlsaCapture tone_;  // after home_: HOME is its folder with .asoundrc
   std::unique_ptr<XClient> x_;
   std::unique_ptr<Program> program_;

@@ -78,4 +78,30 @@ void XClient::SendDeleteWindow(unsigned long window) {
   XSync(d, False);
 }
 
+unsigned long XClient::MapCover() {
+  Display* d = connection_->display;
+  const int screen = DefaultScreen(d);
+  const Window cover = XCreateSimpleWindow(d, connection_->root, 0, 0, DisplayWidth(d, screen),
+                                           DisplayHeight(d, screen), 0, 0, WhitePixel(d, screen));
+  XMapRaised(d, cover);
+  XSync(d, False);
+  return cover;
+}
+
+bool XClient::StackedAbove(unsigned long upper, unsigned long lower) {
+  Display* d = connection_->display;
+  XSync(d, False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, connection_->root, &root, &parent, &children, &count)) return false;
+  int upperAt = -1, lowerAt = -1;  // bottom to top
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == upper) upperAt = static_cast<int>(i);
+    if (children[i] == lower) lowerAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 }  // namespace e2e

@@ -35,6 +35,10 @@ class XClient {
   int ScreenSaverTimeout();
   // Sends WM_DELETE_WINDOW, as the close box of a window manager does.
   void SendDeleteWindow(unsigned long window);
+  // Maps a top-level window of the test's own over the whole screen, on top of all others.
+  unsigned long MapCover();
+  // True when top-level window `upper` is stacked above `lower`.
+  bool StackedAbove(unsigned long upper, unsigned long lower);
 
  private:
   struct Connection;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,20 @@ class CountingSound : public platform::Sound {
   void Beep(unsigned hz, unsigned ms) override {
     if (hz == 1500 && ms == 50) ++beeps;
   }
+  // The two-tone sounds of a pause and a resume, by their direction.
+  void Play(const std::vector<platform::Tone>& tones) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    played_.push_back(tones.front().frequencyHz > tones.back().frequencyHz ? "falling" : "rising");
+  }
+  std::vector<std::string> played() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return played_;
+  }
   std::atomic<int> beeps{0};
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> played_;
 };
 
 // Keeps the X pointer where the test's clicks put it.
@@ -487,3 +501,141 @@ TEST_F(MainWindow, closeWhileBoxOpen_waitsForTheBox) {
 }
 
 }  // namespace
+
+// ---- commands of later programs ----------------------------------------------------------
+
+// The session's side as the window sees it: who takes the commands, and each state it was told.
+class RecordingSession : public platform::SessionInstance {
+ public:
+  void SetReceiver(platform::RemoteReceiver* receiver) override { this->receiver = receiver; }
+  void StateChanged() override { states.push_back(receiver ? receiver->State() : "no receiver"); }
+  platform::RemoteReceiver* receiver = nullptr;
+  std::vector<std::string> states;
+};
+
+class RemoteCommands : public MainWindow {
+ protected:
+  // Hands `command` over as the session does and lets the window carry it out.
+  void Carry(platform::Remote what, std::int32_t glove = 0) {
+    ASSERT_NE(session_.receiver, nullptr);
+    session_.receiver->Carry({what, glove});
+    gui_test::RunFor(50);
+  }
+
+  RecordingSession session_;
+};
+
+TEST_F(RemoteCommands, eachCommandActsAsItsButton_andEachChangeOfStateIsTold) {
+  using platform::Remote;
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  frame_->ServeSession(session_);
+  EXPECT_EQ(frame_->RunState(), "idle");
+
+  Carry(Remote::Pause);  // nothing to pause
+  Carry(Remote::Stop);
+  EXPECT_TRUE(session_.states.empty());
+  EXPECT_TRUE(sound_.played().empty());
+
+  Carry(Remote::Start, 1);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  ExpectRunning();
+  EXPECT_EQ(sound_.beeps, 1);
+  Carry(Remote::Start, 1);  // Start is disabled while a run is on
+  Carry(Remote::Resume);    // and a running run has nothing to resume
+  EXPECT_EQ(sound_.beeps, 1);
+
+  Carry(Remote::Pause);
+  EXPECT_EQ(frame_->RunState(), "paused");
+  EXPECT_TRUE(frame_->thread->paused);
+  ExpectRunning();  // the buttons keep their meaning: Start stays disabled
+  Carry(Remote::Pause);
+  Carry(Remote::Toggle);
+  EXPECT_EQ(frame_->RunState(), "running");
+  EXPECT_FALSE(frame_->thread->paused);
+  Carry(Remote::Toggle);
+  EXPECT_EQ(frame_->RunState(), "paused");
+
+  Carry(Remote::Stop);  // from a paused run
+  EXPECT_EQ(frame_->RunState(), "idle");
+  ExpectIdle();
+  EXPECT_EQ(sound_.beeps, 2);
+  ASSERT_TRUE(RunUntil([this] { return stops_ == 1; }));
+
+  Carry(Remote::Toggle);  // idle: the selected glove's run
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 2; }));
+  EXPECT_EQ(frame_->RunState(), "running");
+  Carry(Remote::Stop);
+  ASSERT_TRUE(RunUntil([this] { return stops_ == 2; }));
+
+  EXPECT_THAT(session_.states,
+              ElementsAre("running", "paused", "running", "paused", "idle", "running", "idle"));
+  EXPECT_THAT(sound_.played(), ElementsAre("falling", "rising", "falling"));
+  EXPECT_EQ(HostBytes(), "sssseeeesssseeee") << "no command to the glove at a pause";
+}
+
+TEST_F(RemoteCommands, toggleWithNothingSelected_saysNoGloveSelected) {
+  WriteProject({{"glove", 1, 0, 3}});
+  Open();
+  frame_->ServeSession(session_);
+  Box box;
+  wxTEST_DIALOG(Carry(platform::Remote::Toggle);
+                RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
+  EXPECT_EQ(box.text, "No glove selected");
+  ExpectIdle();
+}
+
+TEST_F(RemoteCommands, unknownGlove_oneBoxNoGloveWithId_selectionUnchanged) {
+  WriteProject({{"first", 1, 0, 3}, {"second", 2, 1, 4}});
+  Open();
+  frame_->ServeSession(session_);
+  struct Case {
+    std::int32_t selectedBefore;
+    platform::Remote what;
+    std::int32_t id;
+    std::string text;
+  };
+  for (const Case& c : {Case{-1, platform::Remote::Start, 7, "No glove with id 7"},
+                        Case{2, platform::Remote::Start, 0, "No glove with id 0"},
+                        Case{1, platform::Remote::Select, -3, "No glove with id -3"}}) {
+    SCOPED_TRACE(c.text);
+    if (c.selectedBefore > 0) ASSERT_TRUE(frame_->SelectGlove(c.selectedBefore));
+    const std::int32_t selected = frame_->selectedId;
+    Box box;
+    wxTEST_DIALOG(Carry(c.what, c.id); RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
+    EXPECT_EQ(box.shown, 1);
+    EXPECT_EQ(box.caption, "Message");
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.style, kBoxStyle);
+    EXPECT_EQ(frame_->selectedId, selected);
+    ExpectIdle();
+  }
+}
+
+TEST_F(RemoteCommands, selectGlove_selectsItsRow_andStartRunsThatGlove) {
+  WriteProject({{"first", 1, 0, 3}, {"second", 2, 1, 4}});
+  SimulateGlove(4);
+  Open();
+  frame_->ServeSession(session_);
+  Carry(platform::Remote::Select, 2);
+  EXPECT_EQ(frame_->selectedId, 2);
+  ASSERT_NE(frame_->project.current, nullptr);
+  EXPECT_EQ(frame_->project.current->id, 2);
+  EXPECT_NE(frame_->list->GetItemState(1, wxLIST_STATE_SELECTED), 0);
+  EXPECT_EQ(frame_->list->GetItemState(0, wxLIST_STATE_SELECTED), 0);
+  Press(ID_START);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  Carry(platform::Remote::Select, 1);  // the list is disabled during a run
+  EXPECT_EQ(frame_->selectedId, 2);
+  Press(ID_STOP);
+}
+
+TEST_F(RemoteCommands, closedWindow_takesNoMoreCommands) {
+  Open();
+  frame_->ServeSession(session_);
+  EXPECT_EQ(session_.receiver, frame_);
+  frame_->Destroy();
+  ASSERT_TRUE(RunUntil([this] { return destroyed_; }));
+  EXPECT_EQ(session_.receiver, nullptr);
+}

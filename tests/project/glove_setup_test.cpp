@@ -363,6 +363,36 @@ TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
   }
 }
 
+// What the session starts at login: nothing, a glove's run, or the run of a glove since removed
+// (the start would then show "No glove with id N").
+TEST_F(GloveSetup, check_reportsTheAutostartEntry) {
+  StartSim({});
+  AddGlove("good", 3);
+  AddGlove("other", 3);
+  struct Step {
+    std::vector<std::string> before;
+    std::string line;
+    int status;
+  };
+  const std::string entry = temp.path() + "/config/autostart/trevani.desktop";
+  const Step steps[] = {
+      {{}, "ok    autostart: off", 0},
+      {{"autostart", "2"}, "ok    autostart: trevani --start 2 at login (" + entry + ")", 0},
+      {{"remove", "2"},
+       "FAIL  autostart: trevani --start 2 at login (" + entry +
+           "), and the project has no such glove",
+       1},
+      {{"autostart", "--off"}, "ok    autostart: off", 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.line);
+    if (!step.before.empty()) ASSERT_EQ(Tool(step.before).Wait(), 0);
+    Process& run = Tool({"check"});
+    EXPECT_EQ(run.Wait(), step.status) << run.Out();
+    EXPECT_THAT(run.Out(), HasSubstr(step.line));
+  }
+}
+
 // A Wayland session's run needs /dev/uinput, which this machine has not (or not for nobody).
 TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   AddGlove("glove", 3);

@@ -192,6 +192,10 @@ TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {
       {{"add", "x", "--port", "1", "--hand", "right", "--speed", "9"}, "--speed", 2},
       {{"calibrate", "1", "--seconds", "0"}, "bad time '0'", 2},
       {{"monitor"}, "id is required", 2},
+      {{"autostart"}, "give either a glove ID or --off", 2},
+      {{"autostart", "1", "--off"}, "give either a glove ID or --off", 2},
+      {{"autostart", "one"}, "bad glove id 'one'", 2},
+      {{"autostart", "99"}, "no glove with id 99", 1},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -203,6 +207,87 @@ TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadText(Project::FileName()), before);
   }
+}
+
+// ---- autostart -------------------------------------------------------------------------------
+
+// Runs desktop-file-validate on `file`; its complaints, empty when there are none.
+std::string DesktopFileComplaints(const std::string& file) {
+  const std::string command = "desktop-file-validate '" + file + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[256];
+  for (std::size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.append(buffer, n);
+  const int status = pipe ? pclose(pipe) : -1;
+  return status == 0 ? out : "exit status " + std::to_string(status) + ": " + out;
+}
+
+class Autostart : public ZervoProject {
+ protected:
+  void SetUp() override {
+    ZervoProject::SetUp();
+    ASSERT_EQ(Tool({"add", "first", "--port", "3", "--hand", "right"}).status, 0);
+    ASSERT_EQ(Tool({"add", "second", "--port", "4", "--hand", "left"}).status, 0);
+  }
+  const std::string entry = temp.File("user") + "/config/autostart/trevani.desktop";
+};
+
+TEST_F(Autostart, entryStartsTheGloveAtLogin_validates_replaced_offRemovesIt) {
+  ToolRun run = Tool({"autostart", "2"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, entry)) << run.out;
+  EXPECT_EQ(DesktopFileComplaints(entry), "");
+  const std::string text = ReadText(entry);
+  EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << text;
+  EXPECT_TRUE(Contains(text, "\nType=Application\n")) << text;
+  // The build's zervo-project has no trevani beside it: the one on the PATH at login.
+  EXPECT_TRUE(Contains(text, "\nExec=trevani --start 2\n")) << text;
+
+  ExpectSuccess(Tool({"autostart", "1"}));
+  EXPECT_TRUE(Contains(ReadText(entry), "\nExec=trevani --start 1\n"));
+  EXPECT_FALSE(Contains(ReadText(entry), "--start 2"));
+
+  run = Tool({"autostart", "--off"});
+  ExpectSuccess(run);
+  EXPECT_FALSE(fs::exists(entry));
+  run = Tool({"autostart", "--off"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "There was no autostart entry")) << run.out;
+}
+
+// The program's folder goes into the entry's command line: one with spaces, quotes, a dollar
+// sign and a percent sign stays one argument, the same folder, when the session runs it.
+TEST_F(Autostart, programFolderWithShellAndFieldCharacters_quotedAsOneArgument) {
+  const std::string folder = temp.File("tools \"a\" $HOME 100%");
+  fs::create_directories(folder);
+  fs::copy_file(ZERVO_PROJECT_BINARY, folder + "/zervo-project");
+  std::ofstream(folder + "/trevani") << "#!/bin/sh\n";
+  fs::permissions(folder + "/trevani", fs::perms::owner_all);
+  fs::permissions(folder + "/zervo-project", fs::perms::owner_all);
+
+  std::vector<std::string> args = {"autostart", "1"};
+  std::vector<char*> argv;
+  std::string program = folder + "/zervo-project";
+  argv.push_back(program.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(DesktopFileComplaints(entry), "");
+  const std::string text = ReadText(entry);
+  // Inside double quotes '"', '`', '$' and '\\' take a backslash; the file's own escape then
+  // doubles each backslash, and '%' is doubled as no field code.
+  EXPECT_TRUE(Contains(text, "\nExec=\"" + temp.File("") +
+                                 "tools \\\\\"a\\\\\" \\\\$HOME 100%%/trevani\" --start 1\n"))
+      << text;
 }
 
 TEST_F(ZervoProject, deviceOverRealFile_refusedAndNothingAdded) {

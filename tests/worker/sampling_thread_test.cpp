@@ -525,3 +525,48 @@ TEST_F(SamplingRun, lineThatTakesNoOutput_stopStillEndsTheRunWithinASecond) {
 }
 
 }  // namespace
+
+// ---- a paused run --------------------------------------------------------------------------
+
+// The window pauses the run while the left finger holds the button and the hand tilts, the hand
+// turns the other way during the pause, and the window resumes and then stops the run.
+TEST_F(SamplingRun, pause_releasesTheButton_movesNothing_keepsTheStream_resumeAppliesAgain) {
+  LinkPort();
+  std::atomic<bool> turned{false};
+  stream_ = std::make_unique<sim::GloveStream>(*sim_, 250, [&turned](double) {
+    return turned ? Tilted(-45, 0, {60, 0, 0, 0, 0}) : Tilted(45, 0, {60, 0, 0, 0, 0});
+  });
+  stream_->OnCommand([this](sim::Command c, std::uint64_t) { log_.Add(sim::CommandText(c)); });
+  stream_->Start();
+  StartRun();
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  ASSERT_TRUE(WaitForEvent("move -5 0", 3));
+
+  worker_->paused = true;
+  ASSERT_TRUE(WaitForEvent("LeftUp", 1, 1s)) << "let go of at the pause";
+  std::this_thread::sleep_for(100ms);  // a move already on its way when the pause came
+  const std::size_t atPause = log_.events().size();
+  turned = true;
+  std::this_thread::sleep_for(500ms);  // about 125 packets, all taken into the averages
+  EXPECT_EQ(log_.events().size(), atPause) << "no rules, no moves, no command while paused";
+  EXPECT_TRUE(worker_->running);
+
+  worker_->paused = false;
+  ASSERT_TRUE(WaitForEvent("LeftDown", 2, 1s));
+  ASSERT_TRUE(WaitForEvent("move 5 0", 3));
+  // The averages followed the hand during the pause: the first move after it is the new tilt.
+  const auto events = log_.events();
+  for (std::size_t i = atPause; i < events.size(); ++i)
+    if (events[i].rfind("move ", 0) == 0) {
+      EXPECT_EQ(events[i], "move 5 0");
+      break;
+    }
+
+  worker_->paused = true;  // Stop from a paused run
+  ASSERT_TRUE(WaitForEvent("LeftUp", 2, 1s));
+  StopRun();
+  EXPECT_THAT(CommandsAndButtons(),
+              ElementsAre("ssss", "LeftDown", "LeftUp", "LeftDown", "LeftUp", "eeee"));
+  EXPECT_EQ(HostBytes(), "sssseeee") << "the stream went on through both pauses";
+  EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
+}

@@ -14,6 +14,7 @@
 #include "platform/linux/desktop_backend.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
+#include "tools/setup/autostart.h"
 #include "tools/setup/device_access.h"
 
 namespace setup {
@@ -162,6 +163,27 @@ void CheckDesktop(Report& report) {
   }
 }
 
+void CheckAutostart(const Project& project, Report& report) {
+  const std::optional<AutostartEntry> entry = ReadAutostart();
+  if (!entry) {
+    report.Ok("autostart: off (zervo-project autostart ID starts trevani at login)");
+    return;
+  }
+  if (!entry->gloveId) {
+    report.Warn("autostart: " + entry->where + " runs " + entry->command,
+                "it starts no glove's run: zervo-project autostart ID makes it do so");
+    return;
+  }
+  const std::string what = "autostart: trevani --start " + std::to_string(*entry->gloveId) +
+                           " at login (" + entry->where + ")";
+  if (project.GetGlove(*entry->gloveId))
+    report.Ok(what);
+  else
+    report.Fail(what + ", and the project has no such glove",
+                "zervo-project autostart ID with the id of a glove in zervo-project list, or "
+                "zervo-project autostart --off");
+}
+
 void CheckSound(Report& report) {
   std::string detail;
   if (platform::ProbeSoundDevice(detail))
@@ -179,6 +201,7 @@ std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileSta
   for (std::size_t i = 0; i < project.gloves.size(); ++i) CheckGlovePort(project.gloves[i], report);
   CheckDesktop(report);
   CheckSound(report);
+  CheckAutostart(project, report);
   return std::move(report.lines());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glove/project.h"
+#include "tools/setup/autostart.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "trevani_version.h"
@@ -26,6 +27,7 @@ const char kFooter[] =
     "Commands:\n"
     "  zervo-project detect [--all] [DEVICE...]\n"
     "  zervo-project add LABEL --port N --hand right|left [--device PATH]\n"
+    "  zervo-project autostart ID | --off\n"
     "  zervo-project calibrate ID [--seconds N]\n"
     "  zervo-project check\n"
     "  zervo-project monitor ID [--record FILE] [--seconds N]\n"
@@ -142,6 +144,16 @@ int main(int argc, char** argv) {
                    "devices to look at, instead of the USB serial ones")
       ->type_name("DEVICE");
 
+  bool autostartOff = false;
+  CLI::App* autostart =
+      app.add_subcommand("autostart", "starts trevani on the glove ID at each login, or no more");
+  autostart->add_option("id", id, "the glove's id (see list)")->type_name("ID")->check(GloveId());
+  autostart->add_flag("--off", autostartOff,
+                      "removes the entry: trevani no longer starts at login");
+  autostart->callback([&] {
+    if (id.empty() == !autostartOff) throw CLI::ValidationError("give either a glove ID or --off");
+  });
+
   CLI::App* check = app.add_subcommand(
       "check", "checks what a run needs: project file, glove devices, desktop, sound");
 
@@ -209,6 +221,7 @@ int main(int argc, char** argv) {
   if (*list) return ListGloves(project, state);
   if (*add) return AddGlove(project, state, request);
   if (*remove) return RemoveGlove(project, state, gloveId);
+  if (*autostart) return autostartOff ? RemoveAutostart() : SetAutostart(project, gloveId);
 #ifdef _WIN32
   (void)limit;
   if (*detect) return LinuxOnly("detect");

@@ -1,0 +1,40 @@
+// A session bus of the test's own: a real dbus-daemon on a socket in the test's folder, named by
+// DBUS_SESSION_BUS_ADDRESS while it lives; the program's interface on it seen through gdbus, and
+// its State signals through dbus-monitor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program.h"
+#include "tests/support/scoped_env.h"
+
+namespace e2e {
+
+class SessionBus {
+ public:
+  // Throws when the daemon does not come up.
+  explicit SessionBus(const std::string& folder);
+  ~SessionBus();
+
+  // Calls `method` of io.github.trevani.Trevani with gdbus's text form of `args` (say "7");
+  // true when the call was answered without an error.
+  bool Call(const std::string& method, const std::string& args = "");
+  // The State property; empty when nobody answers.
+  std::string State();
+  // Looks again until the State is `expected` or `timeoutMs` has passed; returns the last seen.
+  std::string AwaitState(const std::string& expected, int timeoutMs = 3000);
+
+  // From now on, records the values of State that PropertiesChanged signals carry.
+  void WatchStates();
+  std::vector<std::string> SignalledStates();
+
+ private:
+  std::string folder_;
+  std::unique_ptr<Program> daemon_;
+  std::unique_ptr<Program> monitor_;
+  testing_support::ScopedEnv env_;
+};
+
+}  // namespace e2e

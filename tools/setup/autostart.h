@@ -1,0 +1,29 @@
+// zervo-project autostart: the session starts `trevani --start ID` at login. Linux: an XDG
+// autostart entry, trevani.desktop in ${XDG_CONFIG_HOME:-$HOME/.config}/autostart. Windows: the
+// value "Trevani" under the user's Run key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "glove/project.h"
+
+struct AutostartEntry {
+  std::string where;                    // the entry's file, or its registry value
+  std::string command;                  // what it runs
+  std::optional<std::int32_t> gloveId;  // the glove it starts on, when it runs trevani --start
+};
+
+// The entry there now, if any.
+std::optional<AutostartEntry> ReadAutostart();
+
+// Makes the entry for the glove `id` of the project, replacing one that is there; 1 with a
+// message on standard error when the project has no such glove or the entry cannot be written.
+int SetAutostart(const Project& project, std::int32_t id);
+// Removes the entry; 0 also when there was none.
+int RemoveAutostart();
+
+// The program that the entry starts: trevani beside the running zervo-project when it is there,
+// otherwise trevani as found on the PATH at login.
+std::string TrevaniProgram();

@@ -1,0 +1,107 @@
+// The autostart entry on Windows: the value "Trevani" under the user's Run key, which the
+// session runs at each login.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/setup/autostart.h"
+
+namespace {
+
+const char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kValue[] = "Trevani";
+const char kWhere[] =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Trevani";
+
+std::string SystemText(LONG code) {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s.empty() ? "error " + std::to_string(code) : s;
+}
+
+}  // namespace
+
+std::string TrevaniProgram() {
+  std::vector<char> self(MAX_PATH * 4);
+  const DWORD n = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  std::string path(self.data(), n);
+  const auto slash = path.find_last_of("\\/");
+  const std::string beside =
+      (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "trevani.exe";
+  if (GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return beside;
+  return "trevani.exe";
+}
+
+std::optional<AutostartEntry> ReadAutostart() {
+  char data[2048] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  const LONG read =
+      RegQueryValueExA(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  AutostartEntry entry;
+  entry.where = kWhere;
+  entry.command = data;
+  const auto at = entry.command.rfind(" --start ");
+  if (at != std::string::npos) {
+    char* end = nullptr;
+    const std::string id = entry.command.substr(at + 9);
+    const long value = std::strtol(id.c_str(), &end, 10);
+    if (!id.empty() && *end == '\0') entry.gloveId = static_cast<std::int32_t>(value);
+  }
+  return entry;
+}
+
+int SetAutostart(const Project& project, std::int32_t id) {
+  if (!project.GetGlove(id)) {
+    std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
+    return 1;
+  }
+  // A path in quotes: Windows paths cannot hold a quote themselves.
+  const std::string command = "\"" + TrevaniProgram() + "\" --start " + std::to_string(id);
+  HKEY key = nullptr;
+  LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                &key, nullptr);
+  if (result == ERROR_SUCCESS) {
+    result = RegSetValueExA(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                            static_cast<DWORD>(command.size() + 1));
+    RegCloseKey(key);
+  }
+  if (result != ERROR_SUCCESS) {
+    std::fprintf(stderr, "zervo-project: cannot write %s: %s\n", kWhere,
+                 SystemText(result).c_str());
+    return 1;
+  }
+  std::printf("At login the session starts trevani on glove %d (%s).\n", id, kWhere);
+  return 0;
+}
+
+int RemoveAutostart() {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+  if (result == ERROR_SUCCESS) {
+    result = RegDeleteValueA(key, kValue);
+    RegCloseKey(key);
+  }
+  if (result == ERROR_FILE_NOT_FOUND) {
+    std::printf("There was no autostart entry (%s).\n", kWhere);
+    return 0;
+  }
+  if (result != ERROR_SUCCESS) {
+    std::fprintf(stderr, "zervo-project: cannot remove %s: %s\n", kWhere,
+                 SystemText(result).c_str());
+    return 1;
+  }
+  std::printf("The session no longer starts trevani at login (%s removed).\n", kWhere);
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The autostart entry of an XDG desktop (GNOME, KDE, Xfce; sway and other compositors through
+// a tool that reads these entries).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/file.h"
+#include "tools/setup/autostart.h"
+
+namespace {
+
+std::string AutostartFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config && *config == '/') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home ? home : "") + "/.config";
+  }
+  return folder + "/autostart/trevani.desktop";
+}
+
+// One argument of an Exec line: quoted when it holds anything but plain characters, with the
+// characters that the quotes do not cover escaped; then '%' doubled (no field codes) and '\'
+// doubled (the file's own string escape).
+std::string ExecArgument(const std::string& text) {
+  bool plain = !text.empty();
+  for (char c : text)
+    plain &= std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+", c) != nullptr;
+  std::string quoted;
+  if (plain) {
+    quoted = text;
+  } else {
+    quoted = "\"";
+    for (char c : text) {
+      if (std::strchr("\"`$\\", c)) quoted += '\\';
+      quoted += c;
+    }
+    quoted += "\"";
+  }
+  std::string line;
+  for (char c : quoted) {
+    if (c == '%') line += '%';
+    if (c == '\\') line += '\\';
+    line += c;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string TrevaniProgram() {
+  std::vector<char> self(4096);
+  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n > 0) {
+    const std::filesystem::path beside =
+        std::filesystem::path(std::string(self.data(), static_cast<std::size_t>(n))).parent_path() /
+        "trevani";
+    if (access(beside.c_str(), X_OK) == 0) return beside.string();
+  }
+  return "trevani";
+}
+
+std::optional<AutostartEntry> ReadAutostart() {
+  std::ifstream in(AutostartFile());
+  if (!in) return std::nullopt;
+  AutostartEntry entry;
+  entry.where = AutostartFile();
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Exec=", 0) != 0) continue;
+    entry.command = line.substr(5);
+    const auto at = entry.command.rfind(" --start ");
+    if (at != std::string::npos) {
+      const std::string id = entry.command.substr(at + 9);
+      char* end = nullptr;
+      errno = 0;
+      const long value = std::strtol(id.c_str(), &end, 10);
+      if (!id.empty() && *end == '\0' && errno == 0)
+        entry.gloveId = static_cast<std::int32_t>(value);
+    }
+  }
+  return entry;
+}
+
+int SetAutostart(const Project& project, std::int32_t id) {
+  if (!project.GetGlove(id)) {
+    std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
+    return 1;
+  }
+  std::ostringstream text;
+  text << "[Desktop Entry]\n"
+       << "Type=Application\n"
+       << "Name=Trevani\n"
+       << "Comment=The data glove as the pointer, from the start of the session\n"
+       << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << id << "\n"
+       << "Icon=trevani\n"
+       << "Terminal=false\n"
+       << "X-GNOME-Autostart-enabled=true\n";
+  const std::string content = text.str();
+  std::string error;
+  const std::string file = AutostartFile();
+  if (!platform::ReplaceFileBytes(file, std::vector<std::uint8_t>(content.begin(), content.end()),
+                                  &error)) {
+    std::fprintf(stderr, "zervo-project: cannot write %s: %s\n", file.c_str(), error.c_str());
+    return 1;
+  }
+  std::printf("At login the session starts trevani on glove %d (%s).\n", id, file.c_str());
+  return 0;
+}
+
+int RemoveAutostart() {
+  const std::string file = AutostartFile();
+  std::error_code error;
+  if (!std::filesystem::remove(file, error)) {
+    if (error) {
+      std::fprintf(stderr, "zervo-project: cannot remove %s: %s\n", file.c_str(),
+                   error.message().c_str());
+      return 1;
+    }
+    std::printf("There was no autostart entry (%s).\n", file.c_str());
+    return 0;
+  }
+  std::printf("The session no longer starts trevani at login (%s removed).\n", file.c_str());
+  return 0;
+}
