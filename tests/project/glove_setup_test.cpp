@@ -577,8 +577,8 @@ std::size_t FramedPackets(const std::string& path) {
 }
 
 // Every way a monitor is ended from outside: the reader of its output goes away (`| head -n
-// 1`), Ctrl-\\, a closed terminal, SIGTERM. Each leaves the terminal as it was, the glove
-// stopped, the recording whole, and exit status 1.
+// 1`), SIGQUIT (Ctrl-\ on a terminal), a closed terminal, SIGTERM. Each leaves the terminal as it
+// was, the glove stopped, the recording whole, and exit status 1.
 TEST_F(GloveSetup, monitor_endedBySignalOrClosedPipe_restoresTerminalStopsGloveKeepsRecording) {
   AddGlove("watched", 3);
   struct Case {
