@@ -13,6 +13,7 @@
 
 #include "glove/project.h"
 #include "tools/setup/autostart.h"
+#include "tools/setup/detect.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "trevani_version.h"
