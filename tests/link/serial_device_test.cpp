@@ -16,6 +16,7 @@
 #include "platform/serial_port.h"
 #include "tests/link/pty_glove.h"
 #include "tests/support/child_process.h"
+#include "tests/support/device_holder.h"
 
 namespace {
 
@@ -24,44 +25,13 @@ using namespace std::chrono_literals;
 using testing::HasSubstr;
 using Refusal = platform::SerialPort::Refusal;
 
-// `sleep` with `device` as its standard input: a program that has the device open, unlocked.
-class Holder {
- public:
-  explicit Holder(const std::string& device) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
-      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
-      execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && !Started(device); ++i) std::this_thread::sleep_for(10ms);
-  }
-  ~Holder() {
-    kill(pid_, SIGKILL);
-    testing_support::AwaitExit(pid_, 5000);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  bool Started(const std::string& device) const {
-    std::error_code ec;
-    std::ifstream comm("/proc/" + std::to_string(pid_) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return fs::read_symlink("/proc/" + std::to_string(pid_) + "/fd/0", ec) == device &&
-           name == "sleep";
-  }
-  pid_t pid_ = -1;
-};
-
 TEST(SerialDevice, refusals_sayWhyAndWhoHoldsIt) {
   link_test::PtyGlove free(3);
   link_test::PtyGlove locked(4);
   link_test::PtyGlove open(5);
   platform::SerialPort lockHolder;
   ASSERT_TRUE(lockHolder.OpenDevice(locked.slavePath())) << lockHolder.LastError();
-  Holder program(open.slavePath());
+  testing_support::DeviceHolder program(open.slavePath());
   const std::string dangling = free.home().Link(8, free.home().temp.File("unplugged"));
   const std::string plainFile = free.home().temp.File("plain");
   std::ofstream(plainFile) << "not a device";
@@ -96,7 +66,7 @@ TEST(SerialDevice, refusals_sayWhyAndWhoHoldsIt) {
 TEST(SerialDevice, holders_nameOtherProgramsButNotTheLinesFarEnd) {
   link_test::PtyGlove glove(3);
   EXPECT_TRUE(platform::DeviceHolders(glove.slavePath()).empty());
-  Holder program(glove.slavePath());
+  testing_support::DeviceHolder program(glove.slavePath());
   const std::vector<platform::DeviceHolder> holders = platform::DeviceHolders(glove.slavePath());
   ASSERT_EQ(holders.size(), 1u);
   EXPECT_EQ(holders[0].pid, program.pid());
