@@ -148,7 +148,10 @@ void CalibrateDialog::OnSave(wxCommandEvent&) {
   if (result_.empty()) return;
   std::string error;
   if (!setup::SaveCalibration(stored_.id, result_, messages_, error)) {
-    SetStatus(wxString::FromUTF8(Sentence(error)) + " " + saveMessage_);
+    wxString text = wxString::FromUTF8(Sentence(error));
+    if (!saveMessage_.empty()) text += " " + saveMessage_ + ".";
+    saveMessage_.clear();
+    SetStatus(text);
     return;
   }
   saved_ = true;
