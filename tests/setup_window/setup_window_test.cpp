@@ -626,6 +626,45 @@ TEST_F(SetupCalibrate, cancelEscapeOrClose_leaveTheFileByteForByte) {
   }
 }
 
+// A project file that cannot be saved over when Save comes (here it became unreadable meanwhile):
+// the dialog says so in one sentence and stays open, and Cancel still ends it.
+TEST_F(SetupCalibrate, saveThatCannotGoThrough_saidInTheDialog_whichStaysUsable) {
+  const std::string before = ReadText(Project::FileName());
+  auto sim = Replay();
+  SetupFrame& frame = Open();
+  frame.SelectRow(0);
+  ScriptedUser user;
+  CalibrateDialog* dialog = nullptr;
+  std::string shown;
+  user.Then(
+          "the calibrate dialog",
+          [&] {
+            return dialog = dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
+          },
+          [] {})
+      .Then(
+          "some sweeping", [&] { return dialog->picture()->snapshot().packets >= 100; },
+          [&] { Press(dialog->finishButton()); })
+      .Then(
+          "the ranges shown", [&] { return dialog->saveButton()->IsEnabled(); },
+          [&] {
+            fs::remove(Project::FileName());
+            fs::create_directory(Project::FileName());
+            Press(dialog->saveButton());
+            shown = dialog->status()->GetLabel().utf8_string();
+            std::replace(shown.begin(), shown.end(), '\n', ' ');
+            EXPECT_TRUE(dialog->IsModal()) << "still open";
+            EXPECT_FALSE(dialog->saved());
+            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL)));
+          });
+  user.Begin();
+  Press(frame.calibrateButton());
+  EXPECT_TRUE(user.done());
+  EXPECT_THAT(shown, HasSubstr("not saved over"));
+  EXPECT_EQ(shown.back(), '.');
+  EXPECT_TRUE(fs::is_directory(Project::FileName())) << "nothing was written over it";
+}
+
 // ---- check -----------------------------------------------------------------------------------
 
 TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt) {

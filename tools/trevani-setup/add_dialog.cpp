@@ -2,8 +2,12 @@
 
 #include <wx/sizer.h>
 
+#include "tools/trevani-setup/status_line.h"
+
 #include "glove/label_text.h"
+#include "platform/folders.h"
 #include "tools/setup/add_glove.h"
+#include "tools/trevani-setup/glove_texts.h"
 
 namespace {
 
@@ -109,14 +113,7 @@ AddDialog::~AddDialog() {
   job_.Cancel();
 }
 
-void AddDialog::SetStatus(const wxString& text) {
-  status_->SetLabel(text);
-  status_->Wrap(std::max(FromDIP(200), GetClientSize().GetWidth() - FromDIP(16)));
-  // Grown, never shrunk, so that a longer text is seen whole.
-  const wxSize best = GetBestSize();
-  if (best.y > GetSize().y) SetSize(GetSize().x, best.y);
-  Layout();
-}
+void AddDialog::SetStatus(const wxString& text) { SetStatusLine(status_, this, text); }
 
 void AddDialog::Search() {
   list_->DeleteAllItems();
@@ -194,7 +191,13 @@ void AddDialog::OnAdd(wxCommandEvent&) {
   setup::AddedGlove added;
   std::string error;
   if (!setup::AddGlove(project_, state_, request, added, error)) {
-    SetStatus(wxString::FromUTF8(error));
+    // A failed save: the store told the window; the dialog says it too, with the fix.
+    if (error.empty())
+      error =
+          "The project file could not be saved: check for enough space on the disk and that "
+          "this user may write to " +
+          platform::ConfigFolder();
+    SetStatus(wxString::FromUTF8(Sentence(error)));
     return;
   }
   addedId_ = added.id;

@@ -2,6 +2,8 @@
 
 #include <wx/sizer.h>
 
+#include "tools/trevani-setup/status_line.h"
+
 #include "tools/setup/calibration.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
@@ -22,7 +24,7 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
                wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
                "calibrateDialog"),
       stored_(stored),
-      messages_(*this),
+      messages_([this](const wxString& text) { saveMessage_ = text; }),
       timer_(this) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   const int gap = FromDIP(8);
@@ -78,14 +80,7 @@ CalibrateDialog::~CalibrateDialog() {
   live_.Stop();
 }
 
-void CalibrateDialog::SetStatus(const wxString& text) {
-  status_->SetLabel(text);
-  status_->Wrap(std::max(FromDIP(200), GetClientSize().GetWidth() - FromDIP(16)));
-  // Grown, never shrunk, so that a longer text is seen whole.
-  const wxSize best = GetBestSize();
-  if (best.y > GetSize().y) SetSize(GetSize().x, best.y);
-  Layout();
-}
+void CalibrateDialog::SetStatus(const wxString& text) { SetStatusLine(status_, this, text); }
 
 void CalibrateDialog::OnTimer(wxTimerEvent&) {
   GloveSnapshot shot;
@@ -153,7 +148,10 @@ void CalibrateDialog::OnSave(wxCommandEvent&) {
   if (result_.empty()) return;
   std::string error;
   if (!setup::SaveCalibration(stored_.id, result_, messages_, error)) {
-    SetStatus(wxString::FromUTF8(error));
+    wxString text = wxString::FromUTF8(Sentence(error));
+    if (!saveMessage_.empty()) text += " " + saveMessage_ + ".";
+    saveMessage_.clear();
+    SetStatus(text);
     return;
   }
   saved_ = true;

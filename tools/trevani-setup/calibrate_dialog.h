@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "glove/data_glove.h"
-#include "platform/messages.h"
 #include "tools/trevani-setup/live_glove.h"
+#include "tools/trevani-setup/status_line.h"
 
 class GlovePicture;
 
@@ -38,16 +38,6 @@ class CalibrateDialog : public wxDialog {
   wxButton* saveButton() const { return save_; }
 
  private:
-  // The store's failure to save shows in the dialog's status line.
-  class StatusMessages : public platform::Messages {
-   public:
-    explicit StatusMessages(CalibrateDialog& dialog) : dialog_(dialog) {}
-    void Show(const wxString& text) override { dialog_.SetStatus(text); }
-
-   private:
-    CalibrateDialog& dialog_;
-  };
-
   void SetStatus(const wxString& text);
   void OnTimer(wxTimerEvent& event);
   void OnFinish(wxCommandEvent& event);
@@ -55,7 +45,8 @@ class CalibrateDialog : public wxDialog {
   void OnClose(wxCloseEvent& event);
 
   DataGlove stored_;
-  StatusMessages messages_;
+  StatusMessages messages_;  // the store's reason for a failed save, into saveMessage_
+  wxString saveMessage_;
   LiveGlove live_;
   bool started_ = false;  // the ranges mean something: ten samples have come
   bool saved_ = false;

@@ -35,7 +35,7 @@ enum Column { kLabel, kHand, kPort, kDevice, kState };
 SetupFrame::SetupFrame()
     : wxFrame(nullptr, wxID_ANY, "Trevani Glove Set-up", wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE, "setupFrame"),
-      messages_(*this),
+      messages_([this](const wxString& text) { SetStatus(text); }),
       project_(messages_),
       timer_(this) {
   Build();
@@ -155,10 +155,7 @@ void SetupFrame::UpdateButtons() {
 }
 
 void SetupFrame::SetStatus(const wxString& text) {
-  status_->SetLabel(text);
-  status_->Wrap(
-      std::max(FromDIP(200), status_->GetParent()->GetClientSize().GetWidth() - FromDIP(16)));
-  Layout();
+  SetStatusLine(status_, this, text);
   if (!text.empty()) wxLogVerbose("%s", text);
 }
 

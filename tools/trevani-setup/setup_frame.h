@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "glove/project.h"
-#include "platform/messages.h"
 #include "tools/trevani-setup/live_glove.h"
+#include "tools/trevani-setup/status_line.h"
 
 class GlovePicture;
 
@@ -47,16 +47,6 @@ class SetupFrame : public wxFrame {
   void SetStatus(const wxString& text);
 
  private:
-  // The project's failures (a save that did not go through) go to the status line.
-  class StatusMessages : public platform::Messages {
-   public:
-    explicit StatusMessages(SetupFrame& frame) : frame_(frame) {}
-    void Show(const wxString& text) override { frame_.SetStatus(text); }
-
-   private:
-    SetupFrame& frame_;
-  };
-
   void Build();
   // Selects the glove of that id when the list has it.
   void SelectGlove(std::int32_t id);
