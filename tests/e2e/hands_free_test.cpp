@@ -106,8 +106,10 @@ class HandsFree : public testing::Test {
     return true;
   }
 
-  // How far the pointer goes in `ms` while the stream runs.
+  // How far the pointer goes in `ms` while the stream runs, from the middle of the screen (the
+  // tilt takes it 500 pixels a second to the left edge, where it would stop anyway).
   int MovedLeftIn(int ms) {
+    session_.x().Warp(640, 512);
     const Pointer before = session_.x().Query();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return before.x - session_.x().Query().x;

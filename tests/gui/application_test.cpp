@@ -89,9 +89,46 @@ TEST(Application, withoutExample_notesTheParseOnlyWhenVerbose) {
   EXPECT_THAT(verbose.notes, ElementsAre(kNote));
 }
 
+// The switches of hands-free use: what the parsed command line asks of the session's program.
+TEST(Application, handsFreeSwitches_giveTheCommand_andShowNothing) {
+  using platform::Remote;
+  struct Case {
+    std::vector<std::string> args;
+    Remote what;
+    std::int32_t glove;
+  };
+  const Case cases[] = {{{}, Remote::Raise, 0},
+                        {{"--verbose"}, Remote::Raise, 0},
+                        {{"--start", "3"}, Remote::Start, 3},
+                        {{"--start=12"}, Remote::Start, 12},
+                        {{"--glove", "2"}, Remote::Select, 2},
+                        {{"--start", "-1"}, Remote::Start, -1},
+                        {{"--stop"}, Remote::Stop, 0},
+                        {{"--pause"}, Remote::Pause, 0},
+                        {{"--resume"}, Remote::Resume, 0},
+                        {{"--toggle"}, Remote::Toggle, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no switch" : c.args[0]);
+    const Parsed parsed = ParseAndHandle(c.args);
+    EXPECT_TRUE(parsed.result);
+    EXPECT_EQ(parsed.box.shown, 0);
+    EXPECT_EQ(gui_test::App().command().what, c.what);
+    EXPECT_EQ(gui_test::App().command().gloveId, c.glove);
+  }
+  // -e still wins, and the usage text stays as it was.
+  EXPECT_FALSE(ParseAndHandle({"-e", "--toggle"}).result);
+  wxCmdLineParser parser;
+  gui_test::App().OnInitCmdLine(parser);
+  EXPECT_THAT(parser.GetUsageString().utf8_string(), testing::Not(testing::HasSubstr("toggle")));
+}
+
 TEST(Application, onInit_setsIdentity_opensTheMainWindow) {
   testing_support::TempDir folder;
   testing_support::IsolatedHome home(folder.path());
+  // No session bus: the user's own, with a program of its own, would take the start instead.
+  testing_support::ScopedEnv noBus;
+  noBus.Unset("DBUS_SESSION_BUS_ADDRESS");
+  noBus.Unset("XDG_RUNTIME_DIR");
   TrevaniApp& app = gui_test::App();
   ASSERT_TRUE(app.TrevaniApp::OnInit());
   EXPECT_EQ(app.GetVendorName(), "'Your company name'");

@@ -515,6 +515,14 @@ class RecordingSession : public platform::SessionInstance {
 
 class RemoteCommands : public MainWindow {
  protected:
+  // The window goes first, as in the program: it lets go of the session as it is destroyed.
+  ~RemoteCommands() override {
+    if (frame_ && !destroyed_) {
+      frame_->Destroy();
+      RunUntil([this] { return destroyed_; });
+    }
+  }
+
   // Hands `command` over as the session does and lets the window carry it out.
   void Carry(platform::Remote what, std::int32_t glove = 0) {
     ASSERT_NE(session_.receiver, nullptr);

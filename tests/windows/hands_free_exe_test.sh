@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Two trevani.exe under Wine: the first started on its glove from the command line, the later
+# ones handing it --pause, --resume, --stop and a plain start, as a key binding would. The glove
+# is the Linux zervo-sim reached as COM3, tilted all the time; the pointer is read with xdotool.
+#
+#   hands_free_exe_test.sh TREVANI_EXE ZERVO_PROJECT_EXE ZERVO_SIM WINE
+# Needs WINEPREFIX and DISPLAY (an X server without a window manager, such as Xvfb).
+set -euo pipefail
+trevani=$1 project=$2 zervo_sim=$3 wine=$4
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
+[ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
+
+work=$(mktemp -d)
+app_pid= sim_pid=
+cleanup() {
+  local status=$?
+  set +e
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -f "$WINEPREFIX/dosdevices/com3"
+  rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+pointer_x() { xdotool getmouselocation --shell | sed -n 's/^X=//p'; }
+# How far the pointer goes in 1.5 seconds, from the middle of the screen (the tilt takes it to
+# the left edge, where it would stop anyway).
+moved() {
+  local x0 x1
+  xdotool mousemove 640 512
+  sleep 0.2
+  x0=$(pointer_x)
+  sleep 1.5
+  x1=$(pointer_x)
+  echo $((x1 > x0 ? x1 - x0 : x0 - x1))
+}
+# A second trevani.exe with the arguments given; prints its exit status.
+second() {
+  local status=0
+  (cd "$work" && exec "$wine" "$trevani" "$@") >>"$work/second.out" 2>&1 || status=$?
+  echo "$status"
+}
+windows() { xdotool search --onlyvisible --name '^Zervo 2\.0 - Trevani$' 2>/dev/null | wc -l; }
+one_window() { [ "$(windows)" = 1 ]; }
+
+rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
+"$wine" "$project" add "Test glove" --port 3 --hand right >"$work/add.txt" 2>&1 ||
+  fail "zervo-project.exe add: $(cat "$work/add.txt")"
+
+# At login: the user's Run key starts the glove's run; --off takes it away.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+"$wine" "$project" autostart 1 >"$work/autostart.txt" 2>&1 ||
+  fail "zervo-project.exe autostart 1: $(cat "$work/autostart.txt")"
+"$wine" reg query "$run_key" /v Trevani 2>/dev/null | tr -d '\r' >"$work/run.txt"
+grep -q 'trevani\.exe" --start 1$' "$work/run.txt" || fail "the Run key holds: $(cat "$work/run.txt")"
+"$wine" "$project" autostart --off >"$work/autostart.txt" 2>&1 ||
+  fail "zervo-project.exe autostart --off: $(cat "$work/autostart.txt")"
+if "$wine" reg query "$run_key" /v Trevani >/dev/null 2>&1; then
+  fail "autostart --off left the Run key's value"
+fi
+
+# With none running, a command for the running program fails.
+status=$(second --toggle)
+[ "$status" = 1 ] || fail "--toggle with none running: exit status $status"
+[ "$(windows)" = 0 ] || fail "--toggle with none running opened a window"
+
+echo "0.0 tilt 40 0" >"$work/timeline"
+"$zervo_sim" --timeline "$work/timeline" --verbose >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+wait_for 10 test -s "$work/sim.out" || fail "zervo-sim did not start: $(cat "$work/sim.err")"
+ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com3"
+
+(cd "$work" && exec "$wine" "$trevani" --start 1) >"$work/app.out" 2>&1 &
+app_pid=$!
+wait_for 60 one_window || fail "no window: $(cat "$work/app.out")"
+wait_for 20 grep -q "received ssss" "$work/sim.err" || fail "--start 1 started no run"
+xdotool mousemove 400 300
+m=$(moved)
+[ "$m" -ge 20 ] || fail "the run of --start 1 moved the pointer by $m pixels only"
+
+status=$(second --pause)
+[ "$status" = 0 ] || fail "--pause: exit status $status $(cat "$work/second.out")"
+sleep 0.5
+m=$(moved)
+[ "$m" = 0 ] || fail "the paused run moved the pointer by $m pixels"
+grep -q "received eeee" "$work/sim.err" && fail "the pause stopped the glove's stream"
+
+status=$(second --resume)
+[ "$status" = 0 ] || fail "--resume: exit status $status"
+sleep 0.5
+m=$(moved)
+[ "$m" -ge 20 ] || fail "the resumed run moved the pointer by $m pixels only"
+
+status=$(second)
+[ "$status" = 0 ] || fail "a second plain trevani.exe: exit status $status"
+sleep 0.5
+[ "$(windows)" = 1 ] || fail "two windows after a second plain start"
+
+status=$(second --stop)
+[ "$status" = 0 ] || fail "--stop: exit status $status"
+wait_for 10 grep -q "received eeee" "$work/sim.err" || fail "--stop sent no \"eeee\""
+kill -0 "$app_pid" 2>/dev/null || fail "trevani.exe ended: $(cat "$work/app.out")"
+echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee"
