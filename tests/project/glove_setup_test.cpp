@@ -27,6 +27,7 @@
 #include "platform/serial_port.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
+#include "tests/support/device_holder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/recording/glove_recording.h"
@@ -188,35 +189,6 @@ TEST_F(GloveSetup, detect_withoutArguments_looksAtThePortLinks) {
   EXPECT_THAT(run.Out(), Not(HasSubstr("zervo-project add"))) << "COM3 links to it already";
 }
 
-// Another program that has `device` open (as its standard input) and does nothing with it, as
-// a terminal program that does not lock its port; ended with the object.
-class DeviceHolder {
- public:
-  explicit DeviceHolder(const std::string& device) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
-      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
-      execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const std::string stdinLink = "/proc/" + std::to_string(pid_) + "/fd/0";
-    EXPECT_TRUE(Eventually([&] {
-      std::error_code ec;
-      return fs::read_symlink(stdinLink, ec) == device &&
-             ReadText("/proc/" + std::to_string(pid_) + "/comm") == "sleep\n";
-    })) << "the holder did not start";
-  }
-  ~DeviceHolder() {
-    kill(pid_, SIGKILL);
-    testing_support::AwaitExit(pid_, 5000);
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // A device that is silent, one that a run of the program holds, one that another program has
 // open without any lock, and one that the user may not open: each named with its fix, and
 // nothing written to the held ones.
@@ -230,7 +202,7 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   ASSERT_TRUE(held->LinkAs(7, error)) << error;
   platform::SerialPort holder;
   ASSERT_TRUE(holder.Open("COM7"));
-  DeviceHolder program(open->devicePath());
+  testing_support::DeviceHolder program(open->devicePath());
 
   // The fix names the group that owns the device (a pseudo-terminal's, here).
   struct stat info;
@@ -605,8 +577,8 @@ std::size_t FramedPackets(const std::string& path) {
 }
 
 // Every way a monitor is ended from outside: the reader of its output goes away (`| head -n
-// 1`), Ctrl-\\, a closed terminal, SIGTERM. Each leaves the terminal as it was, the glove
-// stopped, the recording whole, and exit status 1.
+// 1`), SIGQUIT (Ctrl-\ on a terminal), a closed terminal, SIGTERM. Each leaves the terminal as it
+// was, the glove stopped, the recording whole, and exit status 1.
 TEST_F(GloveSetup, monitor_endedBySignalOrClosedPipe_restoresTerminalStopsGloveKeepsRecording) {
   AddGlove("watched", 3);
   struct Case {

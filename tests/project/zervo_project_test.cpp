@@ -148,6 +148,8 @@ TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
                                                           {"add", "--hand right|left"},
                                                           {"remove", "id ID REQUIRED"},
                                                           {"detect", "DEVICE"},
+                                                          {"detect", "--all"},
+                                                          {"detect", "resets some boards"},
                                                           {"check", "Usage: zervo-project check"},
                                                           {"calibrate", "--seconds N"},
                                                           {"monitor", "--record FILE"}};

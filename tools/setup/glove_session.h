@@ -1,6 +1,7 @@
-// A glove's port opened as a run opens it ("ssss" once it is set, "eeee" before it is closed),
-// read one framed packet at a time into a glove record; every byte received may also go to a
-// recording.
+// A glove's port opened as the set-up tools open a device (refused while another program has
+// it, its line settings put back at close) and set as a run sets it ("ssss" once it is set,
+// "eeee" before it is closed), read one framed packet at a time into a glove record; every
+// byte received may also go to a recording.
 //
 // Threading: one thread at a time, as its port.
 #pragma once

@@ -136,11 +136,18 @@ int main(int argc, char** argv) {
       ->check(GloveId());
 
   CLI::App* detect = app.add_subcommand(
-      "detect", "finds the gloves attached (USB serial devices, port links, or DEVICEs)");
+      "detect",
+      "finds the gloves attached (USB serial adapters, port links, or DEVICEs); skips a device "
+      "that another program has open, and leaves each line's settings as it found them. "
+      "Opening a port raises its DTR line, which resets some boards (their program "
+      "starts again): the USB modem devices (ttyACM*), where such boards sit, are probed only when "
+      "named or with --all");
   detect
       ->add_option("devices", detectOptions.devices,
                    "devices to look at, instead of the USB serial ones")
       ->type_name("DEVICE");
+  detect->add_flag("--all", detectOptions.all,
+                   "also probes the USB modem devices (ttyACM*), which are otherwise only listed");
 
   CLI::App* check = app.add_subcommand(
       "check", "checks what a run needs: project file, glove devices, desktop, sound");
