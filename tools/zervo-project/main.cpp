@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glove/project.h"
+#include "tools/setup/detect.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "trevani_version.h"
