@@ -13,8 +13,8 @@ die() {
   poweroff -f
 }
 
-for module in virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci netfs \
-  fscache 9pnet 9pnet_virtio 9p overlay uinput evdev; do
+# The modules the host put in, in the order they load (virtio_ring before virtio).
+for module in $(cat /modules); do
   modprobe "$module" || die "cannot load $module"
 done
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The run in the guest, after its init: the read-back cases of the virtual mouse, then the whole
-# program on an X server of the guest's own. Writes what each stage printed and the verdict into
+# program on an X server of the guest's own, with the glove on a pseudo-terminal and then behind
+# the USB serial adapter. Writes what each stage printed and the verdict into
 # /results, then tells qemu the verdict through its debug-exit port (0 passed, 1 failed).
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/home LANG=C.UTF-8
@@ -86,8 +87,23 @@ x_run() {
   return $status
 }
 
+# udev has seen the adapter that was there at boot and gives it its /dev/serial/by-id name;
+# from here on it follows the adapter's comings and goings by itself.
+usb_adapter() {
+  udevadm trigger --action=add --subsystem-match=usb --subsystem-match=usb-serial \
+    --subsystem-match=tty
+  udevadm settle --timeout=20
+  local i
+  for i in $(seq 1 100); do
+    ls /dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_GLOVE01-* >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  ls -l /dev/serial/by-id/
+  DISPLAY=:0 TREVANI_XORG_LOG=/tmp/Xorg.0.log NO_AT_BRIDGE=1 "$build/tests/kernel/usb_adapter_test"
+}
+
 stage "read-back" "$build/tests/kernel/uinput_readback_test"
-stage "X server" x_server && stage "program on X" x_run
+stage "X server" x_server && { stage "program on X" x_run; stage "USB adapter" usb_adapter; }
 
 if [ ${#failed[@]} -eq 0 ]; then
   echo pass >/results/verdict

@@ -10,12 +10,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/e2e/session.h"
+#include "tests/kernel/x_server_log.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
@@ -36,17 +34,6 @@ sim::RawSample Sample(double tiltX, double tiltY, std::array<double, 5> bend = {
   return s;
 }
 
-// Whether the X server's log says it took the device up.
-bool XHasTheDevice() {
-  const char* path = std::getenv("TREVANI_XORG_LOG");
-  if (!path) return false;
-  std::ifstream log(path);
-  std::stringstream text;
-  text << log.rdbuf();
-  return text.str().find("Using input driver 'libinput' for 'Trevani glove pointer'") !=
-         std::string::npos;
-}
-
 std::string Tail(const std::string& text) {
   return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
 }
@@ -59,15 +46,14 @@ class ProgramOnTheVirtualMouse : public testing::Test {
     ASSERT_TRUE(glove_) << error;
     ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
     session_.WriteProject({{"guest glove", 0, kComport}});
+    const int added = kernel_test::VirtualMouseAdds();
     session_.Start();
     ASSERT_EQ(session_.WindowsNamed("^Zervo 2.0 - Trevani$", 120000).size(), 1u)
         << session_.program().Stderr();
     ASSERT_NE(session_.Frame(), 0u);
     // The device was made when the program started; the server adds it a while later.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!XHasTheDevice() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(XHasTheDevice()) << "the X server never took up the virtual mouse";
+    ASSERT_TRUE(kernel_test::AwaitVirtualMouseAdded(added, 30000))
+        << "the X server never took up the virtual mouse";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
 
