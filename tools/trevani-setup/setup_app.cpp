@@ -18,6 +18,7 @@ bool SetupApp::OnInit() {
   SetAppName("trevani-setup");
   SetAppDisplayName("Trevani Glove Set-up");
   if (!wxApp::OnInit()) return false;
+  if (versionOnly_) return true;
   auto* frame = new SetupFrame();
   SetTopWindow(frame);
   frame->Show(true);
@@ -33,7 +34,9 @@ bool SetupApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   if (!wxApp::OnCmdLineParsed(parser)) return false;
   if (parser.Found("version")) {
     std::printf("trevani-setup %s\n", TREVANI_VERSION);
-    return false;
+    versionOnly_ = true;
   }
   return true;
 }
+
+int SetupApp::OnRun() { return versionOnly_ ? 0 : wxApp::OnRun(); }

@@ -12,6 +12,11 @@ class SetupApp : public wxApp {
   bool OnInit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+  int OnRun() override;
+
+ private:
+  // --version was given: it is printed, and the program ends with status 0 without a window.
+  bool versionOnly_ = false;
 };
 
 wxDECLARE_APP(SetupApp);
