@@ -608,7 +608,9 @@ TEST_F(RemoteCommands, unknownGlove_oneBoxNoGloveWithId_selectionUnchanged) {
                         Case{2, platform::Remote::Start, 0, "No glove with id 0"},
                         Case{1, platform::Remote::Select, -3, "No glove with id -3"}}) {
     SCOPED_TRACE(c.text);
-    if (c.selectedBefore > 0) ASSERT_TRUE(frame_->SelectGlove(c.selectedBefore));
+    if (c.selectedBefore > 0) {
+      ASSERT_TRUE(frame_->SelectGlove(c.selectedBefore));
+    }
     const std::int32_t selected = frame_->selectedId;
     Box box;
     wxTEST_DIALOG(Carry(c.what, c.id); RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));

@@ -358,7 +358,9 @@ TEST_F(GloveSetup, check_reportsTheAutostartEntry) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.line);
-    if (!step.before.empty()) ASSERT_EQ(Tool(step.before).Wait(), 0);
+    if (!step.before.empty()) {
+      ASSERT_EQ(Tool(step.before).Wait(), 0);
+    }
     Process& run = Tool({"check"});
     EXPECT_EQ(run.Wait(), step.status) << run.Out();
     EXPECT_THAT(run.Out(), HasSubstr(step.line));
