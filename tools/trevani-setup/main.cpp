@@ -1,3 +1,13 @@
+// The toolkit's entry point, once the session bus has been looked at: a bus that takes the
+// connection and never answers would otherwise hold up the toolkit's start without a limit.
+#include <wx/app.h>
+
+#include "platform/session_instance.h"
 #include "tools/trevani-setup/setup_app.h"
 
-wxIMPLEMENT_APP(SetupApp);
+wxIMPLEMENT_APP_NO_MAIN(SetupApp);
+
+int main(int argc, char** argv) {
+  platform::PrepareSession();
+  return wxEntry(argc, argv);
+}
