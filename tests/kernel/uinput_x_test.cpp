@@ -191,6 +191,11 @@ TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
     EXPECT_EQ(session_.x().Await(released, 5000), released);
   };
 
+  // The program's own look at the bus as it starts (for its bus name) is one connection; each
+  // run's screen saver makes one more.
+  const int atStart = bus_.connections();
+  ASSERT_GE(atStart, 1);
+
   // The first run: a press while the connect waits, and Stop while it still does.
   StartRun();
   press("while the connect waits");
@@ -203,7 +208,7 @@ TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
   StopStream();
   std::printf("silent bus: Stop answered (\"eeee\" sent) %lld ms after the click\n", stop);
   EXPECT_LT(stop, 10000);
-  EXPECT_EQ(bus_.connections(), 1);
+  EXPECT_EQ(bus_.connections(), atStart + 1);
 
   // The second run: a press once the connect has given up, then the window closed with the
   // button held.
@@ -221,7 +226,7 @@ TEST_F(ProgramOnASilentBus, buttonAtOnce_stopAndCloseAtOnce) {
   StopStream();
   std::printf("silent bus: the program ended %lld ms after the window's close\n", close);
   EXPECT_LT(close, 10000);
-  EXPECT_EQ(bus_.connections(), 2);
+  EXPECT_EQ(bus_.connections(), atStart + 2);
 }
 
 }  // namespace
