@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -52,6 +53,14 @@ struct SessionClaim {
   std::unique_ptr<SessionInstance> instance;
   std::string detail;
 };
+
+// A claim with no instance: the outcome and, for Refused, why.
+inline SessionClaim Claimed(SessionClaim::Outcome outcome, std::string detail = {}) {
+  SessionClaim claim;
+  claim.outcome = outcome;
+  claim.detail = std::move(detail);
+  return claim;
+}
 
 // Looks at the session bus before the toolkit starts, which it then does not hold up: a bus
 // that does not answer would otherwise stop the toolkit's start without a limit. The connection

@@ -272,13 +272,6 @@ GDBusConnection* SessionConnection(std::string& error) {
   return connection;
 }
 
-SessionClaim Claimed(SessionClaim::Outcome outcome, const std::string& detail = {}) {
-  SessionClaim claim;
-  claim.outcome = outcome;
-  claim.detail = detail;
-  return claim;
-}
-
 }  // namespace
 
 void PrepareSession() {

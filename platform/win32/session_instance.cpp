@@ -111,13 +111,6 @@ class IpcInstance : public SessionInstance {
   std::unique_ptr<Server> server_;
 };
 
-SessionClaim Claimed(SessionClaim::Outcome outcome, const std::string& detail = {}) {
-  SessionClaim claim;
-  claim.outcome = outcome;
-  claim.detail = detail;
-  return claim;
-}
-
 }  // namespace
 
 void PrepareSession() {}

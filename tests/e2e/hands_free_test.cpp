@@ -16,35 +16,24 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/e2e/glove_sample.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
+#include "tests/support/device_lock.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
 namespace {
 
+using testing_support::DeviceIsFree;
+
 using e2e::Pointer;
+using e2e::Sample;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
 constexpr int kComport = 3;
 const char kFrame[] = "^Zervo 2.0 - Trevani$";
-
-sim::RawSample Sample(double tiltX, double tiltY, std::array<double, 5> bend = {}) {
-  sim::RawSample s;
-  sim::SetTilt(s, tiltX, tiltY);
-  sim::SetBend(s, bend);
-  return s;
-}
-
-// True when nobody holds the device: the program's port takes an exclusive lock on it.
-bool DeviceIsFree(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
-}
 
 // Frequencies of the two halves of the last sound played.
 std::pair<double, double> Halves(const std::vector<std::int16_t>& samples) {

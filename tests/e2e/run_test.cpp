@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "tests/e2e/glove_sample.h"
 #include "tests/e2e/session.h"
 #include "tests/support/scoped_env.h"
 #include "tools/sim/glove_packet.h"
@@ -21,16 +22,10 @@
 namespace {
 
 using e2e::Pointer;
+using e2e::Sample;
 using testing::ElementsAre;
 
 constexpr int kComport = 3;
-
-sim::RawSample Sample(double tiltX, double tiltY, std::array<double, 5> bend = {}) {
-  sim::RawSample s;
-  sim::SetTilt(s, tiltX, tiltY);
-  sim::SetBend(s, bend);
-  return s;
-}
 
 class EmulationRun : public testing::Test {
  protected:

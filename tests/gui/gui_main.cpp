@@ -11,7 +11,7 @@
 
 #include "app/trevaniapp.h"
 #include "tests/gui/gui_env.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/toolkit_on_xvfb.h"
 
 namespace gui_test {
 namespace {
@@ -34,37 +34,18 @@ class TestApp : public TrevaniApp {
   bool OnInit() override { return true; }
 };
 
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << func.utf8_string() << ": "
-                                        << cond.utf8_string() << " " << msg.utf8_string();
-}
-
 class GuiEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    server_ = std::make_unique<testing_support::XvfbServer>();
-    setenv("DISPLAY", server_->display().c_str(), 1);
     // The window's runs drive this server, also where the user's session is a Wayland one.
     setenv("TREVANI_DESKTOP", "x11", 1);
-    wxSetAssertHandler(&FailOnAssert);
-    wxApp::SetInstance(new TestApp);
-    static char name[] = "main_window_test";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    ASSERT_TRUE(wxTheApp->CallOnInit());
+    toolkit_.Start(new TestApp, "main_window_test");
     delete wxLog::SetActiveTarget(new RecordingLog);
   }
-  void TearDown() override {
-    RunFor(50);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    server_.reset();
-  }
+  void TearDown() override { toolkit_.Stop(); }
 
  private:
-  std::unique_ptr<testing_support::XvfbServer> server_;
+  testing_support::ToolkitOnXvfb toolkit_;
 };
 
 }  // namespace
@@ -82,15 +63,7 @@ void ClearLog() {
 }
 
 bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return testing_support::RunToolkitUntil(done, timeoutMs);
 }
 
 void RunFor(int ms) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/e2e/glove_sample.h"
 #include "tests/e2e/session.h"
 #include "tests/kernel/x_server_log.h"
 #include "tests/support/scoped_env.h"
@@ -23,16 +24,10 @@
 namespace {
 
 using e2e::Pointer;
+using e2e::Sample;
 using testing::ElementsAre;
 
 constexpr int kComport = 4;
-
-sim::RawSample Sample(double tiltX, double tiltY, std::array<double, 5> bend = {}) {
-  sim::RawSample s;
-  sim::SetTilt(s, tiltX, tiltY);
-  sim::SetBend(s, bend);
-  return s;
-}
 
 std::string Tail(const std::string& text) {
   return text.size() > 3000 ? text.substr(text.size() - 3000) : text;

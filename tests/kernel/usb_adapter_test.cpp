@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/folders.h"
+#include "tests/e2e/glove_sample.h"
 #include "tests/e2e/program.h"
 #include "tests/e2e/session.h"
 #include "tests/kernel/far_end_client.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using e2e::Pointer;
+using e2e::Sample;
 using kernel_test::FarEnd;
 using kernel_test::Received;
 using testing::HasSubstr;
@@ -42,13 +44,6 @@ const char kOtherById[] = "/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_OTHER01-if
 FarEnd& Host() {
   static FarEnd farEnd("/results/far-end");
   return farEnd;
-}
-
-sim::RawSample Sample(double tiltX, double tiltY, std::array<double, 5> bend = {}) {
-  sim::RawSample s;
-  sim::SetTilt(s, tiltX, tiltY);
-  sim::SetBend(s, bend);
-  return s;
 }
 
 bool Exists(const std::string& path) {

@@ -8,36 +8,13 @@
 set -euo pipefail
 trevani=$1 project=$2 zervo_sim=$3 wine=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
-[ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
+# shellcheck source=tests/windows/wine_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_lib.sh"
+need_wine_display
 
 work=$(mktemp -d)
 app_pid= sim_pid=
-cleanup() {
-  local status=$?
-  set +e
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -f "$WINEPREFIX/dosdevices/com3"
-  rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
+trap cleanup_glove_run EXIT
 
 pointer_x() { xdotool getmouselocation --shell | sed -n 's/^X=//p'; }
 # How far the pointer goes in 1.5 seconds, from the middle of the screen (the tilt takes it to

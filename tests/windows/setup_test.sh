@@ -8,12 +8,9 @@
 set -euo pipefail
 setup=$1 version=$2 wine=$3
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ -n "${WINEPREFIX:-}" ] || fail "WINEPREFIX is not set"
-[ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set"
+# shellcheck source=tests/windows/wine_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_test_lib.sh"
+need_wine_display
 [ -f "$setup" ] || fail "no setup program $setup"
 # Wine would turn the Start-menu entry into a desktop entry in the user's home: not here.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
@@ -31,16 +28,7 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
-
-wait_for() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-}
+wait_step=0.2
 
 # One value of the uninstall key, as reg.exe prints it ("    Name    REG_SZ    value").
 key_value() {

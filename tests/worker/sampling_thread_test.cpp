@@ -25,6 +25,7 @@
 #include "platform/sound.h"
 #include "pointer/pointer_actions.h"
 #include "tests/support/alsa_capture.h"
+#include "tests/support/device_lock.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sim/glove_packet.h"
@@ -32,6 +33,8 @@
 #include "tools/sim/sim_glove.h"
 
 namespace {
+
+using testing_support::DeviceIsFree;
 
 using namespace std::chrono_literals;
 using testing::ElementsAre;
@@ -112,15 +115,6 @@ class RecordingSound : public platform::Sound {
   EventLog& log_;
   std::function<std::string()> state_;
 };
-
-// True when nobody holds the device: the program's port takes an exclusive lock on it.
-bool DeviceIsFree(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
-}
 
 constexpr int kComport = 3;
 
