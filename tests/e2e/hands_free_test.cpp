@@ -6,13 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -20,6 +17,7 @@
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
 #include "tests/support/device_lock.h"
+#include "tests/support/silent_bus.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
@@ -367,16 +365,8 @@ TEST_F(HandsFree, contradictoryOrBadCommands_refusedWithoutAWindow) {
 // A bus that takes the connection and never answers: the program starts all the same, in good
 // time, and keeps the session to one program by its lock.
 TEST_F(HandsFree, silentBus_doesNotHoldUpTheStart) {
-  const std::string path = session_.folder().File("silent-bus");
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);  // the kernel accepts; nobody ever reads or writes
-  testing_support::ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+  testing_support::SilentBus bus(session_.folder().File("silent-bus"));
+  testing_support::ScopedEnv env("DBUS_SESSION_BUS_ADDRESS", bus.address());
 
   const auto start = std::chrono::steady_clock::now();
   session_.Start({"--start", "1"});
@@ -390,7 +380,7 @@ TEST_F(HandsFree, silentBus_doesNotHoldUpTheStart) {
   ExpectRefusedCommand(session_.RunSecond({}), "another trevani runs in this session");
   StartStream(Sample(0, 0));
   CloseAndEnd();
-  close(listener);
+  EXPECT_GT(bus.connections(), 0) << "the program never looked at the bus";
 }
 
 }  // namespace
