@@ -231,7 +231,7 @@ TEST_F(SetupWindow, gloves_listShowsLabelHandPortAndDevice_controlsNamed) {
     const char* port;
     std::string device;
   };
-  const Row rows[] = {{"Right glove", "Right", "COM3", Link(3) + " -> /dev/null"},
+  const Row rows[] = {{"Right glove", "Right", "COM3", "/dev/null"},
                       {"\\x1B[2J\\x1B]0;owned\\x07", "Left", "COM12", "/dev/ttyS11"}};
   for (long r = 0; r < 2; ++r) {
     SCOPED_TRACE(rows[r].label);

@@ -76,13 +76,37 @@ bool RestorePortLink(std::int32_t comport, const std::string& previous, std::str
   return true;
 }
 
-std::string PortDevice(std::int32_t comport) {
-  // Resolved from the name that a run opens.
-  const std::string device = platform::ResolvePortDevice(SerialLink::PortName(comport));
-  if (device.empty()) return "(no device)";
+namespace {
+
+// The device that a run opens for `comport` (empty for none), and where it points when it is a
+// link (empty otherwise).
+struct PortReach {
+  std::string device;
+  std::string target;
+};
+
+PortReach ReachOf(std::int32_t comport) {
+  PortReach reach;
+  reach.device = platform::ResolvePortDevice(SerialLink::PortName(comport));
+  if (reach.device.empty()) return reach;
   std::error_code ec;
-  const fs::path target = fs::read_symlink(device, ec);
-  return ec ? device : device + " -> " + target.string();
+  const fs::path target = fs::read_symlink(reach.device, ec);
+  if (!ec) reach.target = target.string();
+  return reach;
+}
+
+}  // namespace
+
+std::string PortDevice(std::int32_t comport) {
+  const PortReach reach = ReachOf(comport);
+  if (reach.device.empty()) return "(no device)";
+  return reach.target.empty() ? reach.device : reach.device + " -> " + reach.target;
+}
+
+std::string PortTarget(std::int32_t comport) {
+  const PortReach reach = ReachOf(comport);
+  if (reach.device.empty()) return "(no device)";
+  return reach.target.empty() ? reach.device : reach.target;
 }
 
 }  // namespace setup

@@ -22,6 +22,10 @@ bool MakePortLink(std::int32_t comport, const std::string& device, std::string& 
 // is a link ("<device> -> <target>"); "(no device)" when it stands for nothing.
 std::string PortDevice(std::int32_t comport);
 
+// The device that port `comport` reaches: a link's target (the device the user plugged in), or
+// the device itself when the port is no link; "(no device)" when it stands for nothing.
+std::string PortTarget(std::int32_t comport);
+
 // Undoes MakePortLink: points the link back at `previous`, or removes it when there was none.
 bool RestorePortLink(std::int32_t comport, const std::string& previous, std::string& error);
 

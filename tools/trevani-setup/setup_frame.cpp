@@ -128,7 +128,7 @@ void SetupFrame::FillList() {
     list_->SetItemData(row, glove.id);
     list_->SetItem(row, kHand, glove.type != 0 ? "Left" : "Right");
     list_->SetItem(row, kPort, wxString::Format("COM%d", glove.comport));
-    list_->SetItem(row, kDevice, wxString::FromUTF8(setup::PortDevice(glove.comport)));
+    list_->SetItem(row, kDevice, wxString::FromUTF8(setup::PortTarget(glove.comport)));
     list_->SetItem(row, kState, "not open");
   }
   selectedId_ = -1;
