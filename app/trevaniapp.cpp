@@ -33,27 +33,30 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 
 }  // namespace
 
+std::optional<int> EndingOf(const platform::SessionClaim& claim) {
+  switch (claim.outcome) {
+    case platform::SessionClaim::Handed:
+      return 0;
+    case platform::SessionClaim::NoneRunning:
+      std::fputs("trevani: no trevani is running in this session\n", stderr);
+      return 1;
+    case platform::SessionClaim::Refused:
+      std::fprintf(stderr, "trevani: %s\n", claim.detail.c_str());
+      return 1;
+    case platform::SessionClaim::First:
+      break;
+  }
+  return std::nullopt;
+}
+
 bool TrevaniApp::OnInit() {
   SetVendorName("'Your company name'");
   SetAppName("'Your application name'");
   if (!wxApp::OnInit()) return false;
 
   platform::SessionClaim claim = platform::ClaimSession(command_);
-  switch (claim.outcome) {
-    case platform::SessionClaim::Handed:
-      exitCode_ = 0;
-      return true;
-    case platform::SessionClaim::NoneRunning:
-      std::fputs("trevani: no trevani is running in this session\n", stderr);
-      exitCode_ = 1;
-      return true;
-    case platform::SessionClaim::Refused:
-      std::fprintf(stderr, "trevani: %s\n", claim.detail.c_str());
-      exitCode_ = 1;
-      return true;
-    case platform::SessionClaim::First:
-      break;
-  }
+  exitCode_ = EndingOf(claim);
+  if (exitCode_) return true;
   session_ = std::move(claim.instance);
   platform::PrepareSystemDesktop();
 

@@ -31,3 +31,7 @@ class TrevaniApp : public wxApp {
 };
 
 wxDECLARE_APP(TrevaniApp);
+
+// A claim that ends this program (every outcome but First): says why where there is something to
+// say, and gives the exit status. None for First.
+std::optional<int> EndingOf(const platform::SessionClaim& claim);

@@ -238,6 +238,27 @@ TEST_F(HandsFreeOnTheBus, busMethods_changeTheStateProperty_withASignalForEachCh
 }
 
 // The glove's device goes during a run: the State says so until it is back.
+// A shortcut's command where no display is set (a script, a service of the session): it needs
+// the bus alone.
+TEST_F(HandsFreeOnTheBus, commandsWithoutADisplay_toggleAndStopTheRun) {
+  StartOnTheGlove();
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  testing_support::ScopedEnv env;
+  env.Unset("DISPLAY");
+  env.Unset("WAYLAND_DISPLAY");
+  for (const char* state : {"paused", "running"}) {
+    const e2e::Outcome toggled = session_.RunSecond({"--toggle"});
+    EXPECT_EQ(toggled.exitCode, 0) << toggled.stderrText;
+    EXPECT_EQ(bus_.AwaitState(state), state);
+  }
+  const e2e::Outcome stopped = session_.RunSecond({"--stop"});
+  EXPECT_EQ(stopped.exitCode, 0) << stopped.stderrText;
+  EXPECT_EQ(bus_.AwaitState("idle"), "idle");
+  ASSERT_TRUE(glove_->WaitForCommands(2, 6000));
+  EXPECT_TRUE(session_.program().Running());
+  CloseAndEnd();
+}
+
 TEST_F(HandsFreeOnTheBus, gloveGone_stateIsWaitingForTheGlove) {
   StartOnTheGlove();
   EXPECT_EQ(bus_.AwaitState("running"), "running");
@@ -315,6 +336,12 @@ TEST_F(HandsFree, noBus_runs_secondProgramRefusedByTheLock) {
        std::vector<std::vector<std::string>>{{}, {"--pause"}, {"--start", "1"}}) {
     SCOPED_TRACE(args.empty() ? "plain" : args[0]);
     ExpectRefusedCommand(session_.RunSecond(args), "another trevani runs in this session");
+  }
+  {
+    // A command for the running program asks no display, and finds the lock all the same.
+    testing_support::ScopedEnv env;
+    env.Unset("DISPLAY");
+    ExpectRefusedCommand(session_.RunSecond({"--toggle"}), "another trevani runs in this session");
   }
   EXPECT_EQ(session_.WindowsNamed(kFrame, 0).size(), 1u);
   StartStream(Sample(0, 0));
