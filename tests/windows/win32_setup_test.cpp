@@ -104,7 +104,7 @@ TEST(Win32Listing, systemPortsAndPrefixLinks_eachOnceByNumber) {
 // in the order named; a name that is no port's is looked at as it is.
 TEST(Win32Listing, namedPorts_eachOnceInTheOrderNamed) {
   setup::DetectOptions options;
-  options.devices = {"com7", "\\\\.\\COM7", "//./COM12", "COM40", "not-a-port"};
+  options.devices = {"com7", "\\\\.\\COM7", "//./COM12", "COM40", "COM0", "not-a-port"};
   struct Expected {
     const char* shown;
     const char* path;
@@ -113,6 +113,7 @@ TEST(Win32Listing, namedPorts_eachOnceInTheOrderNamed) {
   const Expected expected[] = {{"COM7", "COM7", 7},
                                {"COM12", "//./COM12", 12},
                                {"COM40", "//./COM40", 40},
+                               {"COM0", "COM0", 0},
                                {"not-a-port", "not-a-port", 0}};
   const std::vector<setup::FoundDevice> devices = setup::ListDevices(options);
   ASSERT_EQ(devices.size(), std::size(expected));

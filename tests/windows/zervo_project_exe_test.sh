@@ -3,8 +3,8 @@
 # Linux zervo-sim) reached as COM3 through $WINEPREFIX/dosdevices/com3: detect finds it and
 # prints the add that registers it; check names a glove whose port is not there, with its fix;
 # monitor --record --seconds shows the packets and records them; calibrate --seconds against
-# that recording replayed saves the swept ranges; Ctrl-C during calibrate sends "eeee" and
-# changes nothing.
+# that recording replayed saves the swept ranges; q from a pipe ends calibrate; Ctrl-C during
+# calibrate sends "eeee" and changes nothing.
 #
 #   zervo_project_exe_test.sh ZERVO_PROJECT_EXE ZERVO_SIM WINE
 # Needs WINEPREFIX and DISPLAY.
@@ -116,6 +116,14 @@ done
 grep -q "^  fingers: 0-1024 0-1024 0-1024 0-1024 0-1024$" "$work/list.out" ||
   fail "the other glove's ranges changed: $(cat "$work/list.out")"
 [ "$before" != "$(od -An -tx1 "$ini")" ] || fail "calibrate saved nothing"
+
+# ---- q through a pipe ends calibrate and saves, as Enter or q on the console does
+status=0
+(sleep 3 && echo q) | (cd "$work" && exec "$wine" "$project" calibrate 1) >"$work/keys.out" 2>"$work/keys.err" ||
+  status=$?
+sed -i 's/\r$//' "$work/keys.out" "$work/keys.err"
+expect_status 0 keys
+expect_in keys.out "Saved in "
 
 # ---- Ctrl-C during calibrate: "eeee" sent, the project file as it was
 saved=$(od -An -tx1 "$ini")
