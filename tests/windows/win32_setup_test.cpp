@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "glove/project.h"
+#include "platform/folders.h"
 #include "platform/serial_port.h"
 #include "tests/link/pty_glove.h"
+#include "tools/setup/add_glove.h"
 #include "tools/setup/check.h"
 #include "tools/setup/detect.h"
 #include "tools/sim/glove_stream.h"
@@ -284,6 +286,54 @@ TEST(Win32Check, portLinesWithTheirFixes_andTheInputDesktop) {
   }
   EXPECT_TRUE(setup::AnyFailed(lines));
   EXPECT_EQ(LineStarting(lines, "sound"), nullptr) << "the system's tone has nothing to check";
+}
+
+// ---- registering -----------------------------------------------------------------------------
+
+// As the set-up window registers a listed port (its name as the device): the glove goes on that
+// port and no link is made; a device that is another port, or no port, is refused, unsaved.
+TEST(Win32AddGlove, aListedPortRegistersAsItself_anotherPortIsRefused) {
+  DeleteFileA(Project::FileName().c_str());
+  link_test::RecordingMessages messages;
+  Project project(messages);
+  const Project::FileState state = project.Load();
+  struct Case {
+    const char* device;
+    int port;
+    const char* error;  // empty: added
+  };
+  const Case cases[] = {
+      {"COM5", 5, ""},
+      {"", 6, ""},
+      {"//./COM12", 12, ""},
+      {"COM7", 5, "the glove's device COM7 is port 7 itself: register it on port 7, not port 5"},
+      {"/dev/ttyUSB0", 5, "no COM port is named /dev/ttyUSB0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    setup::AddRequest request;
+    request.label = "glove";
+    request.port = c.port;
+    request.device = c.device;
+    setup::AddedGlove added;
+    std::string error;
+    const bool done = setup::AddGlove(project, state, request, added, error);
+    EXPECT_EQ(done, *c.error == '\0') << error;
+    EXPECT_THAT(error, StartsWith(c.error));
+    if (!done) {
+      EXPECT_EQ(added.id, 0);
+    }
+  }
+  Project saved(messages);
+  saved.Load();
+  ASSERT_EQ(saved.gloves.size(), 3u);
+  EXPECT_EQ(saved.gloves[0].comport, 5);
+  EXPECT_EQ(saved.gloves[1].comport, 6);
+  EXPECT_EQ(saved.gloves[2].comport, 12);
+  EXPECT_EQ(GetFileAttributesA(platform::ConfigPath("ports").c_str()), INVALID_FILE_ATTRIBUTES)
+      << "no port links on Windows";
+  EXPECT_TRUE(messages.shown.empty());
+  DeleteFileA(Project::FileName().c_str());
 }
 
 }  // namespace
