@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tests/setup_window/setup_env.h"
 #include "tests/setup_window/setup_user.h"
 #include "tests/support/temp_dir.h"
+#include "tests/windows/unix_command.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/glove_stream.h"
 #include "tools/sim/sim_glove.h"
@@ -72,6 +74,26 @@ std::set<std::string> SerialCommPorts() {
     ports.insert(data);
   }
   RegCloseKey(key);
+  return ports;
+}
+
+// The COM links in the prefix's dosdevices folder, by their Windows names ("COM7").
+std::set<std::string> DosDevicePorts() {
+  std::set<std::string> ports;
+  int status = -1;
+  std::string output;
+  const std::string command = "ls -1 '" + wine_test::WinePrefix() + "/dosdevices'";
+  if (!wine_test::RunUnixCommand(command, status, output) || status != 0) {
+    ADD_FAILURE() << command << ": " << output;
+    return ports;
+  }
+  std::istringstream lines(output);
+  for (std::string name; std::getline(lines, name);) {
+    if (name.size() < 4 || name.compare(0, 3, "com") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos)
+      continue;
+    ports.insert("COM" + name.substr(3));
+  }
   return ports;
 }
 
@@ -225,16 +247,20 @@ TEST_F(WineSetupWindow, window_listsTheGloves_withTheSystemsPorts) {
 
 // ---- add -------------------------------------------------------------------------------------
 
-// The dialog lists every port of the Wine prefix (those of SERIALCOMM and the one the glove's
-// link makes); the glove's port answers, its number comes with it, and Add writes the file that
-// zervo-project.exe add --port writes for the same answers, with no link anywhere.
+// The dialog lists every port of the Wine prefix (those of SERIALCOMM and the dosdevices links,
+// one of them the glove's); the glove's port answers, its number comes with it, and Add writes the
+// file that zervo-project.exe add --port writes for the same answers, with no link anywhere.
 TEST_F(WineSetupWindow, add_listsThePrefixsPorts_registersCOMnAsZervoProjectAdd) {
   constexpr int kPort = 7;
   AddToProject("Older glove", 1, 0);
   const std::string before = ReadText(Project::FileName());
   WineGlove glove(kPort, Resting);
+  // The ports of the prefix: those the system lists, and the links beside its drives (among
+  // them the glove's).
   std::set<std::string> expected = SerialCommPorts();
-  expected.insert("COM" + std::to_string(kPort));
+  const std::set<std::string> linked = DosDevicePorts();
+  expected.insert(linked.begin(), linked.end());
+  ASSERT_EQ(linked.count("COM" + std::to_string(kPort)), 1u);
   SetupFrame& frame = Open();
 
   ScriptedUser user;
