@@ -1,44 +1,22 @@
 #include "tools/setup/check.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "glove/label_text.h"
 #include "link/serial_link.h"
-#include "platform/linux/desktop_backend.h"
-#include "platform/probes.h"
+#include "platform/file.h"
 #include "platform/serial_port.h"
 #include "tools/setup/autostart.h"
+#include "tools/setup/check_report.h"
 #include "tools/setup/device_access.h"
 
 namespace setup {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class Report {
- public:
-  void Ok(const std::string& what) { lines_.push_back({CheckLine::kOk, what, std::string()}); }
-  void Fail(const std::string& what, const std::string& fix) {
-    lines_.push_back({CheckLine::kFail, what, fix});
-  }
-  void Warn(const std::string& what, const std::string& note) {
-    lines_.push_back({CheckLine::kWarn, what, note});
-  }
-  std::vector<CheckLine>& lines() { return lines_; }
-
- private:
-  std::vector<CheckLine> lines_;
-};
-
-void CheckProjectFile(const Project& project, const Project::FileState& state, Report& report) {
+void CheckProjectFile(const Project& project, const Project::FileState& state,
+                      CheckReport& report) {
   const std::string file = "project file " + Project::FileName();
   if (state.read == platform::ReadResult::kMissing) {
     report.Fail(file + ": not found",
@@ -72,34 +50,23 @@ void CheckProjectFile(const Project& project, const Project::FileState& state, R
             (project.gloves.size() == 1 ? " glove" : " gloves"));
 }
 
-// How the port's name leads to its device, for the user: "COM3 -> link -> device".
-std::string Chain(const std::string& port, const std::string& device) {
-  std::string text = port + " -> " + device;
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(device, ec)))
-    text += " -> " + fs::read_symlink(device, ec).string();
-  return text;
-}
-
-void CheckGlovePort(const DataGlove& glove, Report& report) {
+void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
   const std::string port = "COM" + std::to_string(glove.comport);
   const std::string device = platform::ResolvePortDevice(SerialLink::PortName(glove.comport));
   const std::string what = "glove " + std::to_string(glove.id) + " \"" +
-                           LabelText(glove.label).utf8_str().data() + "\": " + Chain(port, device);
-  const std::string relink =
-      "point the port at the glove's device: zervo-project detect, then "
-      "zervo-project add with --port " +
-      std::to_string(glove.comport) + " --device DEVICE";
+                           LabelText(glove.label).utf8_str().data() +
+                           "\": " + PortChain(port, device);
+  const std::string relink = ReconnectFix(glove);
   platform::SerialPort access;
   if (access.OpenDevice(device)) {
     access.Close();
-    report.Ok(what + ": a terminal that this user can open for reading and writing");
+    report.Ok(what + ": " + PortOpensText());
     return;
   }
   const std::string reason = access.LastError();
   switch (access.LastRefusal()) {
     case platform::SerialPort::Refusal::kMissing:
-      report.Fail(what + ": no such device (" + reason + ")", "plug the glove in; or " + relink);
+      report.Fail(what + ": no such device (" + reason + ")", MissingPortFix(glove));
       return;
     case platform::SerialPort::Refusal::kNoPermission:
       report.Fail(what + ": this user may not open it (" + reason + ")", PermissionFix(device));
@@ -118,52 +85,7 @@ void CheckGlovePort(const DataGlove& glove, Report& report) {
   }
 }
 
-// The desktop that a run drives, by the back end that a run would choose here.
-void CheckDesktop(Report& report) {
-  const platform::DesktopBackend backend = platform::SystemDesktopBackend();
-  std::string detail;
-  if (backend == platform::DesktopBackend::X11) {
-    if (platform::ProbeDesktop(detail))
-      report.Ok("desktop: " + detail);
-    else
-      report.Fail("desktop: " + detail,
-                  "start the program inside the desktop session, where DISPLAY names the X "
-                  "display (the X server needs its XTest extension, which Xorg and Xvfb have)");
-    return;
-  }
-  // A Wayland session or the console: the kernel's virtual mouse, and the screen saver held
-  // off over the session bus.
-  if (platform::ProbeUinput(detail))
-    report.Ok("desktop: the virtual mouse, through /dev/uinput");
-  else
-    report.Fail(
-        "desktop: a run here moves the pointer through /dev/uinput, which this user "
-        "cannot open (" +
-            detail + ")",
-        "install the udev rule 60-trevani-uinput.rules and load the uinput module (see "
-        "the README, \"Wayland desktops and the console\"); or, in an X11 session, "
-        "TREVANI_DESKTOP=x11");
-  switch (platform::ProbeScreenSaverService(detail)) {
-    case platform::ScreenSaverService::Answers:
-      report.Ok("screen saver: the session's service answers; a run holds it off");
-      break;
-    case platform::ScreenSaverService::NoBus:
-      report.Warn("screen saver: " + (detail.empty() ? std::string("no session bus") : detail),
-                  "the run works, but the screen may blank while the glove is the only input");
-      break;
-    case platform::ScreenSaverService::NoAnswer:
-      report.Warn("screen saver: the session's service does not answer (" + detail + ")",
-                  "the run works, but the screen may blank while the glove is the only input");
-      break;
-    case platform::ScreenSaverService::Silent:
-      report.Warn("screen saver: " + detail,
-                  "fix: log out and in again, which starts a new session bus; until then the "
-                  "run works, but the screen may blank while the glove is the only input");
-      break;
-  }
-}
-
-void CheckAutostart(const Project& project, Report& report) {
+void CheckAutostart(const Project& project, CheckReport& report) {
   const std::optional<AutostartEntry> entry = ReadAutostart();
   if (!entry) {
     report.Ok("autostart: off (zervo-project autostart ID starts trevani at login)");
@@ -184,23 +106,13 @@ void CheckAutostart(const Project& project, Report& report) {
                 "zervo-project autostart --off");
 }
 
-void CheckSound(Report& report) {
-  std::string detail;
-  if (platform::ProbeSoundDevice(detail))
-    report.Ok("sound: " + detail);
-  else
-    report.Warn("sound: " + detail,
-                "the run works without it, only the tones at its start and end are not heard");
-}
-
 }  // namespace
 
 std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileState& state) {
-  Report report;
+  CheckReport report;
   CheckProjectFile(project, state, report);
   for (std::size_t i = 0; i < project.gloves.size(); ++i) CheckGlovePort(project.gloves[i], report);
-  CheckDesktop(report);
-  CheckSound(report);
+  CheckDesktopLines(report);
   CheckAutostart(project, report);
   return std::move(report.lines());
 }

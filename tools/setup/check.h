@@ -1,5 +1,6 @@
 // The set-up check: one line for each thing that a run needs (the project file, each glove's
-// port, the desktop, the screen saver, sound), as values for a front end to show. Linux only.
+// port, the desktop, the screen saver, sound, where each applies), as values for a front end to
+// show. On Windows the desktop line is the input desktop and its screen; a port is the system's.
 //
 // Threading: any thread. The desktop lines ask the X server and the session bus, each under
 // its own time-out (a few seconds at the most), so a window runs CheckSetup on a worker.

@@ -1,5 +1,5 @@
 // Finding the gloves attached: which serial devices to look at, and what each one said. The
-// results are values for a front end to show; nothing here prints. Linux only.
+// results are values for a front end to show; nothing here prints.
 //
 // Threading: any thread; ProbeDevice blocks for about a second, so a window runs it on a
 // worker (see background_job.h) and may cancel it.
@@ -17,7 +17,8 @@ namespace setup {
 struct DetectOptions {
   // Devices named by the user: these only, each probed whatever its kind.
   std::vector<std::string> devices;
-  // Also probe the USB modem-class devices (ttyACM*), which are listed but left alone without it.
+  // Also probe the USB modem-class devices (ttyACM*; on Windows also the built-in COM ports),
+  // which are listed but left alone without it.
   bool all = false;
 };
 
@@ -33,22 +34,28 @@ enum class DeviceState {
 };
 
 struct FoundDevice {
-  std::string path;     // the path looked at, as named or as found
-  std::string shown;    // how to show it: its /dev/serial/by-id name where it has one
-  std::string real;     // the device node, links followed; empty when there is none
-  std::string usbName;  // the USB maker and product, where the system knows them
+  std::string path;     // the path looked at, as named or as found (Windows: the port's name
+                        // as it opens, "COM3" or "//./COM10")
+  std::string shown;    // how to show it: its /dev/serial/by-id name where it has one ("COMn")
+  std::string real;     // the device node, links followed; empty when there is none ("COMn")
+  std::string usbName;  // the USB maker and product, where the system knows them (Windows: the
+                        // port's friendly name, where the system has one)
   bool probe = true;    // detect probes it (false: listed only)
   DeviceState state = DeviceState::kNotProbed;
   std::string reason;              // the system's reason, or who holds it
   std::string fix;                 // what the user can do about the state, where there is something
   int packets = 0;                 // whole packets framed in the probe's second
   std::int32_t linkedPort = 0;     // n of the port link ports/COMn that points at it, or 0
+                                   // (Windows: n of the port COMn that it is)
   std::int32_t suggestedPort = 0;  // answered and not linked: the port to register it on
+                                   // (Windows: its own n, when no glove of the project has it)
 };
 
 // The devices detect looks at, unprobed: the named ones; or else the USB serial adapters
 // (ttyUSB*, by their /dev/serial/by-id names), the devices that the project's port links
 // point at, and the ttyACM* devices (listed, probed only with `all`). Each real device once.
+// On Windows: the system's COM ports, each once and by number; the built-in and the USB
+// modem-class ones are listed, probed only with `all`.
 std::vector<FoundDevice> ListDevices(const DetectOptions& options);
 
 // Opens the device as the program's port does and asks it for packets for a second, leaving
@@ -56,7 +63,8 @@ std::vector<FoundDevice> ListDevices(const DetectOptions& options);
 void ProbeDevice(FoundDevice& device, const std::atomic<bool>* cancel = nullptr);
 
 // Gives each answered device that no port link points at the next free port number (free of
-// the project's gloves and of the port links).
+// the project's gloves and of the port links); on Windows its own port number, unless a glove
+// of the project uses that already.
 void SuggestPorts(const Project& project, std::vector<FoundDevice>& devices);
 
 // The whole of detect: ListDevices, ProbeDevice on those it probes, SuggestPorts.

@@ -6,16 +6,33 @@
 
 namespace {
 
+#ifdef _WIN32
+// A port by its name and, where the system has one, the friendly name of its device.
+std::string Shown(const setup::FoundDevice& device) {
+  return device.usbName.empty() ? device.shown : device.shown + " (" + device.usbName + ")";
+}
+#else
+std::string Shown(const setup::FoundDevice& device) { return device.shown; }
+#endif
+
 // Names and reasons come from outside (USB descriptors, other users' program names): shown with
 // their control characters escaped.
 void PrintDevice(const setup::FoundDevice& found) {
   setup::FoundDevice device = found;
   for (std::string* text : {&device.shown, &device.usbName, &device.reason, &device.fix})
     *text = TerminalText(*text);
-  const char* shown = device.shown.c_str();
+  const std::string label = Shown(device);
+  const char* shown = label.c_str();
   const char* reason = device.reason.c_str();
   switch (device.state) {
     case setup::DeviceState::kNotProbed:
+#ifdef _WIN32
+      std::printf(
+          "%s: a built-in or modem-class port; not probed (a modem, or a board that resets when "
+          "its port opens, may sit on it): name it, or use --all, to probe it\n",
+          shown);
+      return;
+#endif
       std::printf(
           "%s: %s; not probed (opening it may reset the board on it): name it, or use "
           "--all, to probe it\n",
@@ -54,6 +71,12 @@ void PrintDevice(const setup::FoundDevice& found) {
 int DetectGloves(const Project& project, const setup::DetectOptions& options) {
   const std::vector<setup::FoundDevice> devices = setup::Detect(project, options);
   if (devices.empty()) {
+#ifdef _WIN32
+    std::printf(
+        "No serial ports found (looked at the system's COM ports).\nIs the glove plugged in and "
+        "switched on? A port can be named: zervo-project detect COM3\n");
+    return 1;
+#endif
     std::printf(
         "No serial devices found (looked at /dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM* and "
         "the port links in %s).\nIs the glove plugged in and switched on? A device elsewhere "
@@ -68,6 +91,13 @@ int DetectGloves(const Project& project, const setup::DetectOptions& options) {
   }
   for (const setup::FoundDevice& device : devices) {
     if (device.suggestedPort == 0) continue;
+#ifdef _WIN32
+    // The glove's port is the COM port it is on: nothing to point.
+    std::printf(
+        "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand right\n",
+        TerminalText(device.shown).c_str(), static_cast<int>(device.suggestedPort));
+    continue;
+#endif
     std::printf(
         "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand "
         "right --device %s\n",

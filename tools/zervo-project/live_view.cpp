@@ -1,8 +1,5 @@
 #include "tools/zervo-project/live_view.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -29,34 +26,8 @@ std::string Percent(float percent) {
 
 }  // namespace
 
-KeyInput::KeyInput() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-  termios keys = saved_;
-  keys.c_lflag &= ~(ICANON | ECHO);
-  keys.c_cc[VMIN] = 0;
-  keys.c_cc[VTIME] = 0;
-  restore_ = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
-}
-
-KeyInput::~KeyInput() {
-  if (restore_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-}
-
-bool KeyInput::EndPressed() {
-  bool end = false;
-  for (;;) {
-    pollfd entry{STDIN_FILENO, POLLIN, 0};
-    if (poll(&entry, 1, 0) <= 0 || !(entry.revents & POLLIN)) break;
-    char key = 0;
-    // End of input (a closed pipe, /dev/null) is no key: only --seconds or a signal end then.
-    if (read(STDIN_FILENO, &key, 1) != 1) break;
-    if (key == '\n' || key == '\r' || key == 'q' || key == 'Q') end = true;
-  }
-  return end;
-}
-
 LiveView::LiveView(const std::string& title, const std::string& hint)
-    : terminal_(isatty(STDOUT_FILENO) == 1), title_(title), hint_(hint) {}
+    : terminal_(output_.terminal()), title_(title), hint_(hint) {}
 
 LiveView::~LiveView() { End(); }
 

@@ -1,31 +1,14 @@
 // The live view of a streaming glove on the user's terminal: redrawn in place a few times a
 // second when standard output is a terminal, plain lines (at most two a second) otherwise; and
-// the keys that end it (Enter or q). Linux only.
+// the keys that end it (see console.h).
 #pragma once
-
-#include <termios.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "glove/data_glove.h"
-
-// Standard input, while it is a terminal, reads keys one at a time without echo; restored when
-// this ends. Ctrl-C still raises SIGINT.
-class KeyInput {
- public:
-  KeyInput();
-  ~KeyInput();
-  KeyInput(const KeyInput&) = delete;
-  KeyInput& operator=(const KeyInput&) = delete;
-  // True when Enter or q has been pressed since the last call; never waits.
-  bool EndPressed();
-
- private:
-  bool restore_ = false;
-  termios saved_{};
-};
+#include "tools/zervo-project/console.h"
 
 class LiveView {
  public:
@@ -46,6 +29,7 @@ class LiveView {
 
  private:
   using Clock = std::chrono::steady_clock;
+  ConsoleOutput output_;
   bool terminal_;
   std::string title_, hint_;
   int drawnLines_ = 0;

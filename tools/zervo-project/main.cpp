@@ -15,12 +15,10 @@
 #include "tools/setup/autostart.h"
 #include "tools/setup/detect.h"
 #include "tools/zervo-project/commands.h"
-#include "tools/zervo-project/stderr_messages.h"
-#include "trevani_version.h"
-#ifndef _WIN32
 #include "tools/zervo-project/setup_commands.h"
+#include "tools/zervo-project/stderr_messages.h"
 #include "tools/zervo-project/stream_commands.h"
-#endif
+#include "trevani_version.h"
 
 namespace {
 
@@ -36,9 +34,36 @@ const char kFooter[] =
     "  zervo-project remove ID\n"
     "Each command has its own --help.\n"
     "\n"
+#ifdef _WIN32
+    "The project file is zervo.ini in the Windows directory; a port COMn is the system's serial\n"
+    "port COMn (--device is not needed there).\n"
+#else
     "The project file is zervo.ini in ${XDG_CONFIG_HOME:-$HOME/.config}/zervo; a port COMn stands\n"
     "for the device that the link ports/COMn there points at (otherwise /dev/ttyS<n-1>).\n"
+#endif
     "Exit status: 0 done, 1 failed, 2 bad arguments.";
+
+#ifdef _WIN32
+const char kDetectHelp[] =
+    "finds the gloves attached (the system's COM ports, or the DEVICEs named: COM3, ...); skips "
+    "a port that another program has open, and leaves each line's settings as it found them. "
+    "Opening a port raises its DTR line, which resets some boards (their program starts "
+    "again): the built-in and the USB modem-class ports, where such boards or a modem sit, are "
+    "probed only when named or with --all";
+const char kDevicesHelp[] = "ports to look at (COM3, ...), instead of all of them";
+const char kAllHelp[] =
+    "also probes the built-in and the USB modem-class ports, which are otherwise only listed";
+#else
+const char kDetectHelp[] =
+    "finds the gloves attached (USB serial adapters, port links, or DEVICEs); skips a device "
+    "that another program has open, and leaves each line's settings as it found them. "
+    "Opening a port raises its DTR line, which resets some boards (their program "
+    "starts again): the USB modem devices (ttyACM*), where such boards sit, are probed only when "
+    "named or with --all";
+const char kDevicesHelp[] = "devices to look at, instead of the USB serial ones";
+const char kAllHelp[] =
+    "also probes the USB modem devices (ttyACM*), which are otherwise only listed";
+#endif
 
 bool ParseInt32(const std::string& text, std::int32_t& value) {
   if (text.empty()) return false;
@@ -73,15 +98,6 @@ CLI::Validator Seconds() {
     return std::string();
   });
 }
-
-#ifdef _WIN32
-int LinuxOnly(const char* command) {
-  std::fprintf(stderr,
-               "zervo-project: %s works on Linux only; on Windows use list, add and remove\n",
-               command);
-  return 1;
-}
-#endif
 
 }  // namespace
 
@@ -138,19 +154,9 @@ int main(int argc, char** argv) {
       ->required()
       ->check(GloveId());
 
-  CLI::App* detect = app.add_subcommand(
-      "detect",
-      "finds the gloves attached (USB serial adapters, port links, or DEVICEs); skips a device "
-      "that another program has open, and leaves each line's settings as it found them. "
-      "Opening a port raises its DTR line, which resets some boards (their program "
-      "starts again): the USB modem devices (ttyACM*), where such boards sit, are probed only when "
-      "named or with --all");
-  detect
-      ->add_option("devices", detectOptions.devices,
-                   "devices to look at, instead of the USB serial ones")
-      ->type_name("DEVICE");
-  detect->add_flag("--all", detectOptions.all,
-                   "also probes the USB modem devices (ttyACM*), which are otherwise only listed");
+  CLI::App* detect = app.add_subcommand("detect", kDetectHelp);
+  detect->add_option("devices", detectOptions.devices, kDevicesHelp)->type_name("DEVICE");
+  detect->add_flag("--all", detectOptions.all, kAllHelp);
 
   bool autostartOff = false;
   CLI::App* autostart =
@@ -230,17 +236,9 @@ int main(int argc, char** argv) {
   if (*add) return AddGlove(project, state, request);
   if (*remove) return RemoveGlove(project, state, gloveId);
   if (*autostart) return autostartOff ? RemoveAutostart() : SetAutostart(project, gloveId);
-#ifdef _WIN32
-  (void)limit;
-  if (*detect) return LinuxOnly("detect");
-  if (*check) return LinuxOnly("check");
-  if (*calibrate) return LinuxOnly("calibrate");
-  if (*monitor) return LinuxOnly("monitor");
-#else
   if (*detect) return DetectGloves(project, detectOptions);
   if (*check) return CheckSetup(project, state);
   if (*calibrate) return CalibrateGlove(project, state, gloveId, limit);
   if (*monitor) return MonitorGlove(project, gloveId, record, limit);
-#endif
   return 2;
 }

@@ -1,4 +1,4 @@
-// zervo-project detect and check: the set-up library's findings, printed. Linux only.
+// zervo-project detect and check: the set-up library's findings, printed.
 #pragma once
 
 #include <string>

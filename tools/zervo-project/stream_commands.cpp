@@ -1,16 +1,16 @@
 #include "tools/zervo-project/stream_commands.h"
 
-#include <poll.h>
-#include <signal.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "link/serial_link.h"
 #include "tools/recording/glove_recording.h"
 #include "tools/setup/calibration.h"
 #include "tools/setup/live_sampler.h"
 #include "tools/zervo-project/commands.h"
+#include "tools/zervo-project/interrupt_guard.h"
 #include "tools/zervo-project/live_view.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "tools/zervo-project/terminal_text.h"
@@ -20,41 +20,7 @@ namespace {
 // A run's own limit: a glove that sends nothing for this long is taken as gone.
 constexpr double kSilentSeconds = SerialLink::kReadTotalMs / 1000.0;
 
-// The signal that asked the streaming loop to end; 0 while none did.
-volatile sig_atomic_t caught = 0;
-
-void Catch(int number) { caught = number; }
-
-// While it lives, the signals that would end the program (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP,
-// and SIGPIPE when the reader of the output went away) only ask the streaming loop to end, so
-// that the glove gets its "eeee", the terminal its settings back, the recording its last line
-// and the project file stays untouched.
-class SignalGuard {
- public:
-  SignalGuard() {
-    caught = 0;
-    struct sigaction action {};
-    action.sa_handler = Catch;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &action, &saved_[i]);
-  }
-  ~SignalGuard() {
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  }
-
- private:
-  static constexpr int kCount = 5;
-  static constexpr int kSignals[kCount] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
-  struct sigaction saved_[kCount];
-};
-
 void Fail(const std::string& text) { std::fprintf(stderr, "zervo-project: %s\n", text.c_str()); }
-
-// What ended the loop, said for the user.
-std::string Interruption() {
-  if (caught == SIGPIPE) return "the output was closed (its reader ended)";
-  return "interrupted";
-}
 
 std::string Title(const DataGlove& glove, const char* what) {
   return std::string(what) + " glove " + std::to_string(glove.id) + " \"" +
@@ -69,8 +35,8 @@ bool Opened(const setup::LiveSampler& sampler, setup::LiveSample& sample) {
     sampler.Poll(sample);
     if (sample.state != setup::LiveSample::kOpening)
       return sample.state != setup::LiveSample::kFailed;
-    if (caught) return false;
-    poll(nullptr, 0, 5);
+    if (InterruptGuard::Interrupted()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -78,13 +44,13 @@ bool Opened(const setup::LiveSampler& sampler, setup::LiveSample& sample) {
 End Stream(setup::LiveSampler& sampler, LiveView& view, double seconds, setup::LiveSample& sample) {
   KeyInput keys;
   for (;;) {
-    if (caught) return End::kInterrupted;
+    if (InterruptGuard::Interrupted()) return End::kInterrupted;
     if (keys.EndPressed()) return End::kKey;
     sampler.Poll(sample);
     if (sample.state == setup::LiveSample::kSilent) return End::kSilent;
     if (seconds > 0 && sample.seconds >= seconds) return End::kTime;
     view.Show(sample.glove, sample.seconds, sample.packets, sample.started);
-    poll(nullptr, 0, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -124,7 +90,8 @@ End StreamWithView(setup::LiveSampler& sampler, const DataGlove& stored,
     end = Stream(sampler, view, seconds, sample);
     sampler.Stop();
     sampler.Poll(sample);
-    if (!caught) view.Show(sample.glove, sample.seconds, sample.packets, sample.started, true);
+    if (!InterruptGuard::Interrupted())
+      view.Show(sample.glove, sample.seconds, sample.packets, sample.started, true);
   }
   return end;
 }
@@ -136,7 +103,7 @@ int CalibrateGlove(const Project& project, const Project::FileState& state, std:
   if (!SafeToSave(state)) return 1;
   const DataGlove* stored = StoredGlove(project, id);
   if (!stored) return 1;
-  SignalGuard guard;
+  InterruptGuard guard;
   setup::LiveSampler sampler;
   setup::LiveSampler::Options options;
   options.calibrate = true;
@@ -148,7 +115,7 @@ int CalibrateGlove(const Project& project, const Project::FileState& state, std:
       seconds, "; nothing was changed");
   if (end == End::kFailed) return 1;
   if (end == End::kInterrupted) {
-    Fail(Interruption() + ": the ranges were not changed");
+    Fail(InterruptGuard::What() + ": the ranges were not changed");
     return 1;
   }
   if (end == End::kSilent) {
@@ -194,7 +161,7 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
     Fail(error);
     return 1;
   }
-  SignalGuard guard;
+  InterruptGuard guard;
   setup::LiveSampler sampler;
   setup::LiveSampler::Options options;
   options.record = writer.open() ? &writer : nullptr;
@@ -212,7 +179,8 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
   const std::string recorded = std::to_string(sampler.Latest().packets) + " packets into " + record;
   if (end == End::kInterrupted) {
     // Standard output may be gone (a closed pipe): what was recorded is said with the rest.
-    Fail(Interruption() + (!record.empty() && written ? "; recorded " + recorded : std::string()));
+    Fail(InterruptGuard::What() +
+         (!record.empty() && written ? "; recorded " + recorded : std::string()));
     return 1;
   }
   if (!record.empty() && written) std::printf("Recorded %s\n", recorded.c_str());

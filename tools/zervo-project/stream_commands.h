@@ -1,5 +1,4 @@
-// The commands that stream a glove: calibrate and monitor. Linux only (the live view needs a
-// POSIX terminal).
+// The commands that stream a glove: calibrate and monitor.
 #pragma once
 
 #include <cstdint>

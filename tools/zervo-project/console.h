@@ -1,0 +1,38 @@
+// The user's console while the live view runs: whether standard output shows the view redrawn in
+// place, and the keys that end it (Enter or q). Each system has its own source file.
+#pragma once
+
+#include <memory>
+
+// While it lives, standard output takes the view's cursor moves when it is a terminal (on
+// Windows a console that understands them, written to in UTF-8); put back as it was after.
+class ConsoleOutput {
+ public:
+  ConsoleOutput();
+  ~ConsoleOutput();
+  ConsoleOutput(const ConsoleOutput&) = delete;
+  ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+  bool terminal() const { return terminal_; }
+
+ private:
+  struct Saved;
+  bool terminal_ = false;
+  std::unique_ptr<Saved> saved_;
+};
+
+// Standard input, while it is a terminal, reads keys one at a time without echo; restored when
+// this ends. Ctrl-C still interrupts (see InterruptGuard). Standard input that is no terminal
+// (a pipe, a file) is read for the same keys; its end is no key.
+class KeyInput {
+ public:
+  KeyInput();
+  ~KeyInput();
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+  // True when Enter or q has been pressed since the last call; never waits.
+  bool EndPressed();
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};

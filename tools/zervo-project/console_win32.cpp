@@ -1,0 +1,109 @@
+// The console on Windows: cursor moves through the console's virtual terminal mode, keys as the
+// console's input events (no line editing, no echo), and standard input that is no console
+// read by a thread of its own (a pipe under Wine cannot be asked how much it holds).
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "tools/zervo-project/console.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace {
+
+bool IsEndKey(wchar_t key) { return key == L'\n' || key == L'\r' || key == L'q' || key == L'Q'; }
+
+// The end keys that the reader of standard input has seen so far.
+std::atomic<unsigned> endKeysRead{0};
+
+// Reads standard input to its end, counting the end keys; started once, left to the process's
+// end (a read of a pipe cannot be called off).
+void StartInputReader() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    std::thread([] {
+      const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+      char chunk[64];
+      DWORD got = 0;
+      while (ReadFile(input, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        for (DWORD i = 0; i < got; ++i)
+          if (IsEndKey(static_cast<unsigned char>(chunk[i]))) ++endKeysRead;
+    }).detach();
+  });
+}
+
+}  // namespace
+
+struct ConsoleOutput::Saved {
+  HANDLE output;
+  DWORD mode;
+  UINT codePage;
+};
+
+ConsoleOutput::ConsoleOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return;
+  // A console without the virtual terminal mode gets the plain lines.
+  if (!SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    return;
+  saved_.reset(new Saved{output, mode, GetConsoleOutputCP()});
+  SetConsoleOutputCP(CP_UTF8);
+  terminal_ = true;
+}
+
+ConsoleOutput::~ConsoleOutput() {
+  if (!saved_) return;
+  SetConsoleMode(saved_->output, saved_->mode);
+  if (saved_->codePage) SetConsoleOutputCP(saved_->codePage);
+}
+
+struct KeyInput::Saved {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  DWORD mode = 0;        // the console's input mode, put back at the end
+  bool console = false;  // keys come as console events; otherwise from the reader
+  unsigned endKeysSeen = 0;
+};
+
+KeyInput::KeyInput() : saved_(new Saved) {
+  saved_->input = GetStdHandle(STD_INPUT_HANDLE);
+  if (saved_->input != INVALID_HANDLE_VALUE && GetConsoleMode(saved_->input, &saved_->mode)) {
+    // Keys as they are pressed and not echoed; Ctrl-C stays a control event.
+    saved_->console = SetConsoleMode(
+        saved_->input, (saved_->mode | ENABLE_PROCESSED_INPUT) &
+                           ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  }
+  if (!saved_->console && saved_->input != INVALID_HANDLE_VALUE && saved_->input != nullptr) {
+    StartInputReader();
+    saved_->endKeysSeen = endKeysRead;
+  }
+}
+
+KeyInput::~KeyInput() {
+  if (saved_->console) SetConsoleMode(saved_->input, saved_->mode);
+}
+
+bool KeyInput::EndPressed() {
+  if (!saved_->console) {
+    const unsigned read = endKeysRead;
+    const bool end = read != saved_->endKeysSeen;
+    saved_->endKeysSeen = read;
+    return end;
+  }
+  bool end = false;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(saved_->input, &waiting) && waiting > 0) {
+    INPUT_RECORD events[16];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(saved_->input, events, 16, &got) || got == 0) break;
+    for (DWORD i = 0; i < got; ++i)
+      if (events[i].EventType == KEY_EVENT && events[i].Event.KeyEvent.bKeyDown &&
+          IsEndKey(events[i].Event.KeyEvent.uChar.UnicodeChar))
+        end = true;
+  }
+  return end;
+}
