@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -25,6 +28,17 @@ inline void FailOnToolkitAssert(const wxString& file, int line, const wxString& 
 inline bool RunToolkitUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+#ifdef _WIN32
+    // The toolkit's yield leaves timer messages waiting here (seen under Wine), and the windows'
+    // timers drive the live views: a plain message loop takes them first.
+    {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+    }
+#endif
     wxTheApp->Yield(true);
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
