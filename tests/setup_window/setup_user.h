@@ -75,8 +75,31 @@ class ScriptedUser : public wxTimer {
     std::function<void()> act;
   };
 
+  static void CancelModalDialogs() {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
+  }
+  static bool AnyModalDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return true;
+    return false;
+  }
+
   void Notify() override {
-    if (busy_ || done()) return;
+    if (busy_) return;
+    if (done()) {
+      // After the last step the dialog ends by itself; one that stays open (a refused Add, a
+      // Save that did not go through) fails the test instead of holding it up in its loop.
+      if (!AnyModalDialog()) {
+        Stop();
+      } else if (Clock::now() > deadline_) {
+        ADD_FAILURE() << "a dialog stayed open after the user's last step";
+        CancelModalDialogs();
+        Stop();
+      }
+      return;
+    }
     busy_ = true;  // an action may run a nested loop of its own
     Step& step = steps_[next_];
     if (step.ready()) {
@@ -86,12 +109,10 @@ class ScriptedUser : public wxTimer {
     } else if (Clock::now() > deadline_) {
       ADD_FAILURE() << "the user waited in vain: " << step.what;
       next_ = steps_.size();
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-          dialog->EndModal(wxID_CANCEL);
+      CancelModalDialogs();
+      deadline_ = Clock::now();
     }
     busy_ = false;
-    if (done()) Stop();
   }
 
   std::vector<Step> steps_;

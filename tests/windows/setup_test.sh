@@ -49,8 +49,13 @@ cmp -s "$dir/trevani-setup.exe" "$(dirname "$setup")/tools/trevani-setup/trevani
   fail "the installed trevani-setup.exe is not the one built"
 [ -f "$menu" ] || fail "no Start-menu entry Trevani.lnk"
 [ -f "$setup_menu" ] || fail "no Start-menu entry \"Trevani Glove Set-up.lnk\""
-# The shortcut starts the set-up window (a shell link holds its target's path as text).
-grep -aq 'trevani-setup\.exe' "$setup_menu" || fail "Trevani Glove Set-up.lnk does not start trevani-setup.exe"
+# Each entry starts its own program.
+for entry in "$menu:trevani.exe" "$setup_menu:trevani-setup.exe"; do
+  target=$(python3 "$(dirname "${BASH_SOURCE[0]}")/shortcut_target.py" "${entry%:*}") ||
+    fail "cannot read $(basename "${entry%:*}")"
+  [ "$target" = 'C:\Program Files\Trevani\'"${entry##*:}" ] ||
+    fail "$(basename "${entry%:*}") starts $target"
+done
 
 [ "$(key_value DisplayName)" = "Trevani" ] || fail "DisplayName: $(key_value DisplayName)"
 [ "$(key_value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(key_value DisplayVersion)"
