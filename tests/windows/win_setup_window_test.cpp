@@ -77,12 +77,15 @@ std::set<std::string> SerialCommPorts() {
   return ports;
 }
 
-// The COM links in the prefix's dosdevices folder, by their Windows names ("COM7").
+// The COM links in the prefix's dosdevices folder that point at something, by their Windows
+// names ("COM7"). A link left pointing at nothing (a glove's terminal gone) is no port: the
+// system does not show it.
 std::set<std::string> DosDevicePorts() {
   std::set<std::string> ports;
   int status = -1;
   std::string output;
-  const std::string command = "ls -1 '" + wine_test::WinePrefix() + "/dosdevices'";
+  const std::string command = "find -L '" + wine_test::WinePrefix() +
+                              "/dosdevices' -maxdepth 1 -name 'com*' ! -type l -printf '%f\\n'";
   if (!wine_test::RunUnixCommand(command, status, output) || status != 0) {
     ADD_FAILURE() << command << ": " << output;
     return ports;
