@@ -158,7 +158,11 @@ TEST(BackgroundJob, resultWhenReady_cancelEndsAProbeSoon) {
   setup::BackgroundJob<std::vector<setup::FoundDevice>> detect;
   std::atomic<bool> done{false};
   setup::DetectOptions options;
+#ifdef _WIN32
+  options.devices = {"COM3", "COM40"};  // the glove's port is the COM port it is reached as
+#else
   options.devices = {silent.slavePath(), silent.slavePath() + "-missing"};
+#endif
   detect.Start(
       [&](const std::atomic<bool>& cancel) {
         std::vector<setup::FoundDevice> devices = setup::ListDevices(options);

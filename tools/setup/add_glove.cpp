@@ -1,6 +1,7 @@
 #include "tools/setup/add_glove.h"
 
 #include "tools/setup/calibration.h"
+#include "tools/setup/com_port_name.h"
 #include "tools/setup/port_link.h"
 
 namespace setup {
@@ -9,7 +10,22 @@ bool AddGlove(Project& project, const Project::FileState& state, const AddReques
               AddedGlove& added, std::string& error) {
   error = SaveRefusal(state);
   if (!error.empty()) return false;
+#ifdef _WIN32
+  // A port is the system's COMn itself: a device names its port, which must be the one asked
+  // for, and no link is made.
+  const std::int32_t own = request.device.empty() ? request.port : ComPortNumber(request.device);
+  if (own != request.port) {
+    error = own ? "the glove's device COM" + std::to_string(own) + " is port " +
+                      std::to_string(own) + " itself: register it on port " + std::to_string(own) +
+                      ", not port " + std::to_string(request.port)
+                : "no COM port is named " + request.device +
+                      ": on Windows a glove's port is the COM port it is on";
+    return false;
+  }
+  const bool linked = false;
+#else
   const bool linked = !request.device.empty();
+#endif
   if (linked && !MakePortLink(request.port, request.device, added.previous, error)) return false;
   const DataGlove& glove = project.AddGlove(request.label, request.port, request.type);
   added.id = glove.id;

@@ -15,7 +15,8 @@ struct AddRequest {
   std::string label;      // the label's bytes as the file holds them (Windows-1252)
   std::int32_t port = 0;  // COMn
   std::int32_t type = 0;  // 0 right hand, 1 left hand
-  std::string device;     // the device to point COMn at; empty: no link is made
+  std::string device;     // the device to point COMn at; empty: no link is made (Windows:
+                          // no link ever; a device names its port, which must be COMn)
 };
 
 struct AddedGlove {

@@ -1,4 +1,4 @@
-// The parts of the set-up check that are Linux's: ports that lead to devices through links, the
+// What of the set-up check is Linux's own: ports that lead to devices through links, the
 // desktop by the back end that a run would choose (X11, or the virtual mouse with the screen
 // saver over the session bus), and the sound device.
 #include <filesystem>

@@ -1,4 +1,4 @@
-// The lines of the set-up check as they are found, and the parts of the check that differ by
+// The lines of the set-up check as they are found, and what of the check differs by
 // system: how a port leads to its device, what to do about a port that does not open, and the
 // desktop (with the screen saver and sound where a run needs them).
 #pragma once

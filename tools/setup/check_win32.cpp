@@ -1,4 +1,4 @@
-// The parts of the set-up check that are Windows': a port is the system's COMn itself, and the
+// What of the set-up check is Windows' own: a port is the system's COMn itself, and the
 // desktop is the input desktop that SendInput reaches. No sound line: the tone goes through the
 // system's own Beep, which has nothing to check. No screen saver line: a run switches it off
 // through the system's settings, which always works.

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
-// While it lives, standard output takes the view's cursor moves when it is a terminal (on
-// Windows a console that understands them, written to in UTF-8); put back as it was after.
+// Standard output as the live view draws on it: redrawn in place when it is a terminal (on
+// Windows a console, written to in UTF-8 while this lives).
 class ConsoleOutput {
  public:
   ConsoleOutput();
@@ -13,6 +15,9 @@ class ConsoleOutput {
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
   bool terminal() const { return terminal_; }
+  // On a terminal: goes back up over the `drawnBefore` lines drawn last, then writes `lines`,
+  // each over the whole line it is written on, the cursor below them at the end.
+  void Redraw(const std::vector<std::string>& lines, int drawnBefore);
 
  private:
   struct Saved;

@@ -2,6 +2,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "tools/zervo-project/console.h"
 
 struct ConsoleOutput::Saved {};
@@ -9,6 +11,14 @@ struct ConsoleOutput::Saved {};
 ConsoleOutput::ConsoleOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 
 ConsoleOutput::~ConsoleOutput() = default;
+
+void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefore) {
+  std::string out;
+  if (drawnBefore > 0) out += "\x1b[" + std::to_string(drawnBefore) + "A";  // back to the top
+  for (const std::string& text : lines) out += "\r" + text + "\x1b[K\n";
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
 
 struct KeyInput::Saved {
   termios mode{};

@@ -1,17 +1,16 @@
-// The console on Windows: cursor moves through the console's virtual terminal mode, keys as the
-// console's input events (no line editing, no echo), and standard input that is no console
-// read by a thread of its own (a pipe under Wine cannot be asked how much it holds).
+// The console on Windows: the view redrawn through the console's own cursor calls (which every
+// console has, Wine's too), keys as the console's input events (no line editing, no echo), and
+// standard input that is no console read by a thread of its own (a pipe under Wine cannot be
+// asked how much it holds).
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "tools/zervo-project/console.h"
-
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
 
 namespace {
 
@@ -40,26 +39,44 @@ void StartInputReader() {
 
 struct ConsoleOutput::Saved {
   HANDLE output;
-  DWORD mode;
   UINT codePage;
 };
 
 ConsoleOutput::ConsoleOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return;
-  // A console without the virtual terminal mode gets the plain lines.
-  if (!SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
-    return;
-  saved_.reset(new Saved{output, mode, GetConsoleOutputCP()});
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output, &info)) return;
+  saved_.reset(new Saved{output, GetConsoleOutputCP()});
   SetConsoleOutputCP(CP_UTF8);
   terminal_ = true;
 }
 
 ConsoleOutput::~ConsoleOutput() {
-  if (!saved_) return;
-  SetConsoleMode(saved_->output, saved_->mode);
-  if (saved_->codePage) SetConsoleOutputCP(saved_->codePage);
+  if (saved_ && saved_->codePage) SetConsoleOutputCP(saved_->codePage);
+}
+
+void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefore) {
+  const HANDLE output = saved_->output;
+  std::fflush(stdout);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output, &info)) return;
+  if (drawnBefore > 0) {
+    const SHORT top = static_cast<SHORT>(std::max(0, info.dwCursorPosition.Y - drawnBefore));
+    SetConsoleCursorPosition(output, COORD{0, top});
+  }
+  for (const std::string& text : lines) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    // The rest of the line blanked, where a longer line stood before.
+    if (GetConsoleScreenBufferInfo(output, &info) && info.dwCursorPosition.X < info.dwSize.X) {
+      DWORD written = 0;
+      FillConsoleOutputCharacterW(output, L' ',
+                                  static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X),
+                                  info.dwCursorPosition, &written);
+    }
+    std::fputs("\n", stdout);
+  }
+  std::fflush(stdout);
 }
 
 struct KeyInput::Saved {
@@ -95,8 +112,11 @@ bool KeyInput::EndPressed() {
     return end;
   }
   bool end = false;
+  // The wait, not the count alone, has the console take in what was typed (Wine's console
+  // reads its terminal only then); it says at once whether an event waits.
   DWORD waiting = 0;
-  while (GetNumberOfConsoleInputEvents(saved_->input, &waiting) && waiting > 0) {
+  while (WaitForSingleObject(saved_->input, 0) == WAIT_OBJECT_0 &&
+         GetNumberOfConsoleInputEvents(saved_->input, &waiting) && waiting > 0) {
     INPUT_RECORD events[16];
     DWORD got = 0;
     if (!ReadConsoleInputW(saved_->input, events, 16, &got) || got == 0) break;

@@ -31,12 +31,12 @@ void PrintDevice(const setup::FoundDevice& found) {
           "%s: a built-in or modem-class port; not probed (a modem, or a board that resets when "
           "its port opens, may sit on it): name it, or use --all, to probe it\n",
           shown);
-      return;
-#endif
+#else
       std::printf(
           "%s: %s; not probed (opening it may reset the board on it): name it, or use "
           "--all, to probe it\n",
           shown, device.usbName.empty() ? "a USB modem-class device" : device.usbName.c_str());
+#endif
       return;
     case setup::DeviceState::kAnswered:
       std::printf("%s: a glove answered (%d packets in a second)\n", shown, device.packets);
@@ -75,13 +75,13 @@ int DetectGloves(const Project& project, const setup::DetectOptions& options) {
     std::printf(
         "No serial ports found (looked at the system's COM ports).\nIs the glove plugged in and "
         "switched on? A port can be named: zervo-project detect COM3\n");
-    return 1;
-#endif
+#else
     std::printf(
         "No serial devices found (looked at /dev/serial/by-id, /dev/ttyUSB*, /dev/ttyACM* and "
         "the port links in %s).\nIs the glove plugged in and switched on? A device elsewhere "
         "can be named: zervo-project detect /dev/ttyS0\n",
         platform::ConfigPath("ports").c_str());
+#endif
     return 1;
   }
   bool answered = false;
@@ -96,13 +96,13 @@ int DetectGloves(const Project& project, const setup::DetectOptions& options) {
     std::printf(
         "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand right\n",
         TerminalText(device.shown).c_str(), static_cast<int>(device.suggestedPort));
-    continue;
-#endif
+#else
     std::printf(
         "\nTo register the glove on %s:\n  zervo-project add \"My glove\" --port %d --hand "
         "right --device %s\n",
         TerminalText(device.shown).c_str(), static_cast<int>(device.suggestedPort),
         TerminalText(device.shown).c_str());
+#endif
   }
   return answered ? 0 : 1;
 }

@@ -80,11 +80,7 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
                 glove.angle[1]);
   lines.push_back(line);
 
-  std::string out;
-  if (drawnLines_ > 0) out += "\x1b[" + std::to_string(drawnLines_) + "A";  // back to the top
-  for (const std::string& text : lines) out += "\r" + text + "\x1b[K\n";
-  std::fputs(out.c_str(), stdout);
-  std::fflush(stdout);
+  output_.Redraw(lines, drawnLines_);
   drawnLines_ = static_cast<int>(lines.size());
 }
 
