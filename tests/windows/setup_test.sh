@@ -53,7 +53,7 @@ cmp -s "$dir/trevani-setup.exe" "$(dirname "$setup")/tools/trevani-setup/trevani
 for entry in "$menu:trevani.exe" "$setup_menu:trevani-setup.exe"; do
   target=$(python3 "$(dirname "${BASH_SOURCE[0]}")/shortcut_target.py" "${entry%:*}") ||
     fail "cannot read $(basename "${entry%:*}")"
-  [ "$target" = 'C:\Program Files\Trevani\'"${entry##*:}" ] ||
+  [ "$target" = "C:\\Program Files\\Trevani\\${entry##*:}" ] ||
     fail "$(basename "${entry%:*}") starts $target"
 done
 
