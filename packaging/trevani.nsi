@@ -1,9 +1,11 @@
-; The Windows setup program: trevani.exe and zervo-project.exe under Program Files, a Start-menu
-; entry, and an uninstaller registered in the system's list of programs. "/S" runs either
-; silently. Made by makensis with these defines (cmake/packaging.cmake passes them):
+; The Windows setup program: trevani.exe, zervo-project.exe and trevani-setup.exe under Program
+; Files, a Start-menu entry for each window, and an uninstaller registered in the system's list of
+; programs. "/S" runs either silently. Made by makensis with these defines (cmake/packaging.cmake
+; passes them):
 ;   VERSION   the project's version, such as 2.0.0
 ;   TREVANI   ZERVO_PROJECT   the two programs
-;   TREVANI_SETUP   the set-up window trevani-setup.exe (optional: left out when not defined)
+;   TREVANI_SETUP   the set-up window trevani-setup.exe, with its Start-menu entry "Trevani Glove
+;                   Set-up" (the build defines it; left out when not defined)
 ;   ICON      the program's icon (.ico)
 ;   OUTFILE   the setup program to write
 Unicode true

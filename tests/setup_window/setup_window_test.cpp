@@ -28,6 +28,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "tests/setup_window/setup_env.h"
+#include "tests/setup_window/setup_user.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -44,20 +45,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using setup_test::NoMessages;
+using setup_test::Press;
+using setup_test::ReadText;
 using setup_test::RunFor;
 using setup_test::RunUntil;
+using setup_test::ScriptedUser;
+using setup_test::Status;
 using testing::HasSubstr;
-
-class NoMessages : public platform::Messages {
- public:
-  void Show(const wxString& text) override { shown.push_back(text.utf8_string()); }
-  std::vector<std::string> shown;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A program run to its end, its output in `out`; returns the exit status.
 int RunProgram(const std::vector<std::string>& args, const std::string& out) {
@@ -74,75 +69,6 @@ int RunProgram(const std::vector<std::string>& args, const std::string& out) {
   }
   return testing_support::AwaitExit(pid, 30000);
 }
-
-// The status line's sentence, as one line (the window wraps it to its width).
-std::string Status(const SetupFrame& frame) {
-  std::string text = frame.status()->GetLabel().utf8_string();
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
-// Presses a button as its click or its mnemonic does: its command event, from the button.
-void Press(wxButton* button) {
-  ASSERT_TRUE(button->IsShownOnScreen()) << button->GetName();
-  ASSERT_TRUE(button->IsEnabled()) << button->GetName() << " is disabled";
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->ProcessWindowEvent(click);
-}
-
-// A user at a modal dialog: each step waits for its condition, then acts, from a timer that
-// fires inside whatever event loop runs. A step that waits too long fails the test and
-// cancels the dialog, so that a test never hangs in a modal loop.
-class ScriptedUser : public wxTimer {
- public:
-  ScriptedUser& Then(std::string what, std::function<bool()> ready, std::function<void()> act) {
-    steps_.push_back({std::move(what), std::move(ready), std::move(act)});
-    return *this;
-  }
-  void Begin() {
-    deadline_ = Clock::now() + kStepTimeout;
-    Start(20);
-  }
-  bool done() const { return next_ >= steps_.size(); }
-
-  static wxDialog* Dialog(const char* name) {
-    return dynamic_cast<wxDialog*>(wxWindow::FindWindowByName(name));
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::seconds kStepTimeout{15};
-  struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-
-  void Notify() override {
-    if (busy_ || done()) return;
-    busy_ = true;  // an action may run a nested loop of its own
-    Step& step = steps_[next_];
-    if (step.ready()) {
-      ++next_;
-      deadline_ = Clock::now() + kStepTimeout;
-      step.act();
-    } else if (Clock::now() > deadline_) {
-      ADD_FAILURE() << "the user waited in vain: " << step.what;
-      next_ = steps_.size();
-      for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-          dialog->EndModal(wxID_CANCEL);
-    }
-    busy_ = false;
-    if (done()) Stop();
-  }
-
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  bool busy_ = false;
-  Clock::time_point deadline_;
-};
 
 // A simulated glove on a pseudo-terminal linked as COM<n>, streaming 100 packets a second of
 // what `raw` holds once it has been sent "ssss".

@@ -1,42 +1,15 @@
-// The toolkit for the in-process window suites: a virtual X server of the process's own, the
-// toolkit started on it once with the suite's application object, failed toolkit assertions as
-// test failures, and a loop that lets the toolkit run until a condition holds.
+// The toolkit for the in-process window suites on Linux: a virtual X server of the process's
+// own, with the toolkit started on it once (see toolkit_in_process.h).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/init.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "tests/support/toolkit_in_process.h"
 #include "tests/support/xvfb_server.h"
 
 namespace testing_support {
-
-inline void FailOnToolkitAssert(const wxString& file, int line, const wxString& func,
-                                const wxString& cond, const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << func.utf8_string() << ": "
-                                        << cond.utf8_string() << " " << msg.utf8_string();
-}
-
-// Lets the toolkit run (X events, queued calls, idle work such as deferred deletion) until
-// `done` holds or `timeoutMs` has passed; returns `done()`.
-inline bool RunToolkitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 class ToolkitOnXvfb {
  public:
@@ -45,29 +18,18 @@ class ToolkitOnXvfb {
   void Start(wxApp* app, const std::string& name) {
     server_ = std::make_unique<XvfbServer>();
     setenv("DISPLAY", server_->display().c_str(), 1);
-    wxSetAssertHandler(&FailOnToolkitAssert);
-    wxApp::SetInstance(app);
-    // The toolkit keeps argv for the whole run.
-    name_ = name;
-    argv_[0] = &name_[0];
-    argv_[1] = nullptr;
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, argv_));
-    ASSERT_TRUE(wxTheApp->CallOnInit());
+    toolkit_.Start(app, name);
   }
 
   // Lets queued work finish, then ends the toolkit and the server.
   void Stop() {
-    RunToolkitUntil([] { return false; }, 50);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    toolkit_.Stop();
     server_.reset();
   }
 
  private:
   std::unique_ptr<XvfbServer> server_;
-  std::string name_;
-  char* argv_[2] = {nullptr, nullptr};
+  ToolkitInProcess toolkit_;
 };
 
 }  // namespace testing_support

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows setup program under Wine, as a user's silent install would run it: "/S" puts the
-# programs under Program Files, the Start-menu entry and the uninstall key in place; the installed
-# trevani.exe opens its window; the uninstaller with "/S" takes all of it away again.
+# programs under Program Files, the Start-menu entries and the uninstall key in place; the
+# installed trevani.exe and trevani-setup.exe open their windows; the uninstaller with "/S" takes
+# all of it away again.
 #
 #   setup_test.sh SETUP_EXE VERSION WINE
 # Needs WINEPREFIX and DISPLAY (an X server without a window manager, such as Xvfb).
@@ -17,6 +18,7 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERR
 
 dir="$WINEPREFIX/drive_c/Program Files/Trevani"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Trevani.lnk"
+setup_menu="$(dirname "$menu")/Trevani Glove Set-up.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trevani'
 work=$(mktemp -d)
 app_pid=
@@ -38,12 +40,22 @@ key_value() {
 
 [ ! -e "$dir" ] || fail "$dir is there before the install"
 "$wine" "$setup" /S >"$work/setup.out" 2>&1 || fail "setup /S failed: $(cat "$work/setup.out")"
-for file in trevani.exe zervo-project.exe uninstall.exe; do
+for file in trevani.exe zervo-project.exe trevani-setup.exe uninstall.exe; do
   [ -f "$dir/$file" ] || fail "no $file in Program Files/Trevani: $(ls "$dir" 2>&1)"
 done
 cmp -s "$dir/trevani.exe" "$(dirname "$setup")/app/trevani.exe" ||
   fail "the installed trevani.exe is not the one built"
+cmp -s "$dir/trevani-setup.exe" "$(dirname "$setup")/tools/trevani-setup/trevani-setup.exe" ||
+  fail "the installed trevani-setup.exe is not the one built"
 [ -f "$menu" ] || fail "no Start-menu entry Trevani.lnk"
+[ -f "$setup_menu" ] || fail "no Start-menu entry \"Trevani Glove Set-up.lnk\""
+# Each entry starts its own program.
+for entry in "$menu:trevani.exe" "$setup_menu:trevani-setup.exe"; do
+  target=$(python3 "$(dirname "${BASH_SOURCE[0]}")/shortcut_target.py" "${entry%:*}") ||
+    fail "cannot read $(basename "${entry%:*}")"
+  [ "$target" = "C:\\Program Files\\Trevani\\${entry##*:}" ] ||
+    fail "$(basename "${entry%:*}") starts $target"
+done
 
 [ "$(key_value DisplayName)" = "Trevani" ] || fail "DisplayName: $(key_value DisplayName)"
 [ "$(key_value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(key_value DisplayVersion)"
@@ -52,7 +64,7 @@ cmp -s "$dir/trevani.exe" "$(dirname "$setup")/app/trevani.exe" ||
   fail "DisplayIcon: $(key_value DisplayIcon)"
 [ "$(key_value UninstallString)" = '"C:\Program Files\Trevani\uninstall.exe"' ] ||
   fail "UninstallString: $(key_value UninstallString)"
-echo "installed: $(ls "$dir" | tr '\n' ' '), Start-menu entry, uninstall key"
+echo "installed: $(ls "$dir" | tr '\n' ' '), Start-menu entries, uninstall key"
 
 # The installed program opens its window (on a Windows directory without a project file).
 rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
@@ -66,11 +78,23 @@ app_pid=
 wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Zervo 2\.0 - Trevani$" >/dev/null 2>&1' ||
   fail "the window stayed after the program ended"
 
+# So does the installed set-up window.
+(cd "$work" && exec "$wine" "$dir/trevani-setup.exe") >"$work/setup-window.out" 2>&1 &
+app_pid=$!
+find_setup_window() { xdotool search --onlyvisible --name '^Trevani Glove Set-up$' >/dev/null 2>&1; }
+wait_for 60 find_setup_window ||
+  fail "the installed trevani-setup.exe opened no window: $(cat "$work/setup-window.out")"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Trevani Glove Set-up$" >/dev/null 2>&1' ||
+  fail "the set-up window stayed after the program ended"
+
 # The uninstaller copies itself away and returns at once; what it removes goes within seconds.
 "$wine" "$dir/uninstall.exe" /S >"$work/uninstall.out" 2>&1 ||
   fail "uninstall /S failed: $(cat "$work/uninstall.out")"
-gone() { [ ! -e "$dir" ] && [ ! -e "$menu" ]; }
-wait_for 60 gone || fail "left after uninstall: $(ls -A "$dir" 2>&1) $([ -e "$menu" ] && echo Trevani.lnk)"
+gone() { [ ! -e "$dir" ] && [ ! -e "$menu" ] && [ ! -e "$setup_menu" ]; }
+wait_for 60 gone || fail "left after uninstall: $(ls -A "$dir" 2>&1) $([ -e "$menu" ] && echo Trevani.lnk)$([ -e "$setup_menu" ] && echo " Trevani Glove Set-up.lnk")"
 key_gone() { ! "$wine" reg query "$key" >/dev/null 2>&1; }
 wait_for 20 key_gone || fail "the uninstall key is left"
-echo "ok: setup /S installed, the program opened its window, uninstall /S removed files and key"
+echo "ok: setup /S installed, both programs opened their windows, uninstall /S removed files, entries and key"

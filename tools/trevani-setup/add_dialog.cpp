@@ -7,6 +7,7 @@
 #include "glove/label_text.h"
 #include "platform/folders.h"
 #include "tools/setup/add_glove.h"
+#include "tools/trevani-setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 
 namespace {
@@ -52,13 +53,16 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
       timer_(this) {
   auto* top = new wxBoxSizer(wxVERTICAL);
   const int gap = FromDIP(8);
-  top->Add(new wxStaticText(this, wxID_ANY, "&Devices (plug the glove in and switch it on):"), 0,
-           wxLEFT | wxRIGHT | wxTOP, gap);
+  // On Windows the list holds the system's COM ports: the port is the device.
+  top->Add(new wxStaticText(this, wxID_ANY,
+                            kPortLinks ? "&Devices (plug the glove in and switch it on):"
+                                       : "&Ports (plug the glove in and switch it on):"),
+           0, wxLEFT | wxRIGHT | wxTOP, gap);
   list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(760, 150)),
                          wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "deviceList");
   list_->SetLabel("Devices");
-  list_->InsertColumn(kDevice, "Device", wxLIST_FORMAT_LEFT, FromDIP(330));
-  list_->InsertColumn(kName, "USB name", wxLIST_FORMAT_LEFT, FromDIP(150));
+  list_->InsertColumn(kDevice, kPortLinks ? "Device" : "Port", wxLIST_FORMAT_LEFT, FromDIP(330));
+  list_->InsertColumn(kName, kPortLinks ? "USB name" : "Name", wxLIST_FORMAT_LEFT, FromDIP(150));
   list_->InsertColumn(kState, "Found", wxLIST_FORMAT_LEFT, FromDIP(270));
   top->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
 
@@ -79,6 +83,8 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   port_ = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                          255, setup::NextFreePort(project_), "portNumber");
   port_->SetLabel("Port number");
+  // Where the port is the system's COMn, its number comes with the port chosen.
+  port_->Enable(kPortLinks);
   form->Add(port_, 0);
   top->Add(form, 0, wxEXPAND | wxALL, gap);
 
@@ -163,7 +169,7 @@ void AddDialog::OnSelect(wxListEvent& event) {
   if (row < 0 || static_cast<std::size_t>(row) >= devices_.size()) return;
   const setup::FoundDevice& device = devices_[row];
   // The port that already points at the device, or the one detect suggests, or the next free.
-  std::int32_t port = device.linkedPort ? device.linkedPort : device.suggestedPort;
+  std::int32_t port = DevicePort(device);
   if (!port) port = setup::NextFreePort(project_);
   port_->SetValue(port);
 }
@@ -182,12 +188,23 @@ void AddDialog::OnAdd(wxCommandEvent&) {
     label_->SetFocus();
     return;
   }
+  const setup::FoundDevice& device = devices_[row];
   setup::AddRequest request;
   request.label = LabelBytes(label_->GetValue());
-  request.port = port_->GetValue();
   request.type = hand_->GetSelection() == 1 ? 1 : 0;
-  // The name detect shows and suggests: the /dev/serial/by-id one where the device has it.
-  request.device = devices_[row].shown;
+  if (kPortLinks) {
+    request.port = port_->GetValue();
+    // The name detect shows and suggests: the /dev/serial/by-id one where the device has it.
+    request.device = device.shown;
+  } else {
+    // COMn itself: its number, and no link.
+    request.port = device.linkedPort;
+    if (request.port < 1) {
+      SetStatus("That port has no COM number: choose another one, or Search again.");
+      list_->SetFocus();
+      return;
+    }
+  }
   setup::AddedGlove added;
   std::string error;
   if (!setup::AddGlove(project_, state_, request, added, error)) {

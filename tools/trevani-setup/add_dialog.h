@@ -2,7 +2,8 @@
 // programs' devices: one held by another program is named and left alone), probed on a worker;
 // the user picks one, types a label, picks the hand and gets the next free port number. Add
 // registers it as zervo-project add --device does: the port link first, then the project file
-// through the store's save.
+// through the store's save. On Windows the devices are the system's COM ports: the port number
+// is the chosen COMn's and no link is made, as zervo-project add --port n does.
 //
 // Threading: GUI thread only; detect runs on its job's thread.
 #pragma once

@@ -1,5 +1,6 @@
 // The toolkit's entry point, once the session bus has been looked at: a bus that takes the
 // connection and never answers would otherwise hold up the toolkit's start without a limit.
+// Windows has no session bus; there the look is nothing.
 #include <wx/app.h>
 
 #include "platform/session_instance.h"

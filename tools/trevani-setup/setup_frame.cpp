@@ -8,11 +8,11 @@
 #include "glove/label_text.h"
 #include "resources/app_icon.h"
 #include "tools/setup/calibration.h"
-#include "tools/setup/port_link.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
+#include "tools/trevani-setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 
 namespace {
@@ -128,7 +128,7 @@ void SetupFrame::FillList() {
     list_->SetItemData(row, glove.id);
     list_->SetItem(row, kHand, glove.type != 0 ? "Left" : "Right");
     list_->SetItem(row, kPort, wxString::Format("COM%d", glove.comport));
-    list_->SetItem(row, kDevice, wxString::FromUTF8(setup::PortTarget(glove.comport)));
+    list_->SetItem(row, kDevice, wxString::FromUTF8(PortDeviceText(glove.comport)));
     list_->SetItem(row, kState, "not open");
   }
   selectedId_ = -1;
@@ -262,11 +262,15 @@ void SetupFrame::OnRemove(wxCommandEvent&) {
   const DataGlove* glove = Selected();
   if (!glove || RefuseSave()) return;
   const std::int32_t id = glove->id;
-  wxMessageDialog ask(this,
-                      wxString::Format("Remove glove %d \"%s\" from the project? Its port link "
-                                       "stays.",
-                                       id, ShownLabel(glove->label)),
-                      "Remove glove", wxYES_NO | wxNO_DEFAULT);
+  // Where ports are links, the link stays for whatever else uses that port.
+  const wxString question = kPortLinks
+                                ? wxString::Format(
+                                      "Remove glove %d \"%s\" from the project? Its port link "
+                                      "stays.",
+                                      id, ShownLabel(glove->label))
+                                : wxString::Format("Remove glove %d \"%s\" from the project?", id,
+                                                   ShownLabel(glove->label));
+  wxMessageDialog ask(this, question, "Remove glove", wxYES_NO | wxNO_DEFAULT);
   if (ask.ShowModal() != wxID_YES) return;
   StopFeed();
   const bool removed = project_.RemoveGlove(id) && project_.Save();

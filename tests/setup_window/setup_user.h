@@ -1,0 +1,124 @@
+// What the set-up window's suites share beside the running toolkit: the status line as one
+// line, a button pressed as a click presses it, and a scripted user at a modal dialog.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/messages.h"
+#include "tools/trevani-setup/setup_frame.h"
+
+namespace setup_test {
+
+class NoMessages : public platform::Messages {
+ public:
+  void Show(const wxString& text) override { shown.push_back(text.utf8_string()); }
+  std::vector<std::string> shown;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The status line's sentence, as one line (the window wraps it to its width).
+inline std::string Status(const SetupFrame& frame) {
+  std::string text = frame.status()->GetLabel().utf8_string();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+// Presses a button as its click or its mnemonic does: its command event, from the button.
+inline void Press(wxButton* button) {
+  ASSERT_TRUE(button->IsShownOnScreen()) << button->GetName();
+  ASSERT_TRUE(button->IsEnabled()) << button->GetName() << " is disabled";
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->ProcessWindowEvent(click);
+}
+
+// A user at a modal dialog: each step waits for its condition, then acts, from a timer that
+// fires inside whatever event loop runs. A step that waits too long fails the test and
+// cancels the dialog, so that a test never hangs in a modal loop.
+class ScriptedUser : public wxTimer {
+ public:
+  ScriptedUser& Then(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(what), std::move(ready), std::move(act)});
+    return *this;
+  }
+  void Begin() {
+    deadline_ = Clock::now() + kStepTimeout;
+    Start(20);
+  }
+  bool done() const { return next_ >= steps_.size(); }
+
+  static wxDialog* Dialog(const char* name) {
+    return dynamic_cast<wxDialog*>(wxWindow::FindWindowByName(name));
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kStepTimeout{15};
+  struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+
+  static void CancelModalDialogs() {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+        dialog->EndModal(wxID_CANCEL);
+  }
+  static bool AnyModalDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) return true;
+    return false;
+  }
+
+  void Notify() override {
+    if (busy_) return;
+    if (done()) {
+      // After the last step the dialog ends by itself; one that stays open (a refused Add, a
+      // Save that did not go through) fails the test instead of holding it up in its loop.
+      if (!AnyModalDialog()) {
+        Stop();
+      } else if (Clock::now() > deadline_) {
+        ADD_FAILURE() << "a dialog stayed open after the user's last step";
+        CancelModalDialogs();
+        Stop();
+      }
+      return;
+    }
+    busy_ = true;  // an action may run a nested loop of its own
+    Step& step = steps_[next_];
+    if (step.ready()) {
+      ++next_;
+      deadline_ = Clock::now() + kStepTimeout;
+      step.act();
+    } else if (Clock::now() > deadline_) {
+      ADD_FAILURE() << "the user waited in vain: " << step.what;
+      next_ = steps_.size();
+      CancelModalDialogs();
+      deadline_ = Clock::now();
+    }
+    busy_ = false;
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool busy_ = false;
+  Clock::time_point deadline_;
+};
+
+}  // namespace setup_test
