@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/messages.h"
@@ -55,6 +56,14 @@ class ScriptedUser : public wxTimer {
   ScriptedUser& Then(std::string what, std::function<bool()> ready, std::function<void()> act) {
     steps_.push_back({std::move(what), std::move(ready), std::move(act)});
     return *this;
+  }
+  // A first step: waits for the modal dialog named `name`, of the class D, and keeps it in
+  // `dialog` for the steps after it.
+  template <class D>
+  ScriptedUser& ThenDialog(std::string what, const char* name, D*& dialog) {
+    return Then(
+        std::move(what), [&dialog, name] { return dialog = dynamic_cast<D*>(Dialog(name)); },
+        [] {});
   }
   void Begin() {
     deadline_ = Clock::now() + kStepTimeout;

@@ -27,8 +27,7 @@
 #include "glove/project.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
-#include "tests/setup_window/setup_env.h"
-#include "tests/setup_window/setup_user.h"
+#include "tests/setup_window/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -45,6 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using setup_test::FileBytes;
 using setup_test::NoMessages;
 using setup_test::Press;
 using setup_test::ReadText;
@@ -74,55 +74,27 @@ int RunProgram(const std::vector<std::string>& args, const std::string& out) {
 // what `raw` holds once it has been sent "ssss".
 class StreamingGlove {
  public:
-  explicit StreamingGlove(int comport) {
-    std::string error;
-    sim_ = sim::SimGlove::OpenPty(error);
-    if (!sim_ || !sim_->LinkAs(comport, error)) throw std::runtime_error(error);
-    for (auto& f : fingers) f = 0;
-    stream_ = std::make_unique<sim::GloveStream>(*sim_, 100, [this](double) {
-      sim::RawSample sample;
-      for (int f = 0; f < 5; ++f) sample.fingers[f] = fingers[f];
-      sample.axes[0] = sim::TiltToRaw(tiltX / 10.0);
-      return sample;
-    });
-    stream_->Start();
-  }
-  ~StreamingGlove() { stream_->Stop(); }
-  const std::string& device() const { return sim_->devicePath(); }
-  std::uint64_t sent() const { return stream_->packetsSent(); }
+  explicit StreamingGlove(int comport)
+      : glove_(comport, [this](double) {
+          sim::RawSample sample;
+          for (int f = 0; f < 5; ++f) sample.fingers[f] = fingers[f];
+          sample.axes[0] = sim::TiltToRaw(tiltX / 10.0);
+          return sample;
+        }) {}
+  const std::string& device() const { return glove_.device(); }
+  std::uint64_t sent() const { return glove_.sent(); }
 
-  std::atomic<int> fingers[5];
+  std::atomic<int> fingers[5] = {0, 0, 0, 0, 0};
   std::atomic<int> tiltX{0};  // tenths of a degree
 
  private:
-  std::unique_ptr<sim::SimGlove> sim_;
-  std::unique_ptr<sim::GloveStream> stream_;
+  setup_test::LinkedGlove glove_;  // last: it streams what the readings above hold
 };
 
-class SetupWindow : public testing::Test {
+class SetupWindow : public setup_test::SetupFrameTest {
  protected:
-  ~SetupWindow() override {
-    if (frame_) {
-      frame_->Destroy();
-      RunFor(50);
-    }
-  }
-
-  void AddToProject(const std::string& label, std::int32_t comport, std::int32_t type) {
-    fs::create_directories(platform::ConfigFolder());
-    NoMessages messages;
-    Project project(messages);
-    project.Load();
-    project.AddGlove(label, comport, type);
-    ASSERT_TRUE(project.Save());
-  }
-
-  SetupFrame& Open() {
-    frame_ = new SetupFrame();
-    frame_->Show();
-    EXPECT_TRUE(RunUntil([this] { return frame_->IsShownOnScreen(); }));
-    return *frame_;
-  }
+  // The window goes before the isolated home does.
+  ~SetupWindow() override { CloseFrame(); }
 
   // Selects the list's row as the arrow keys do, and waits until the glove streams into the
   // picture.
@@ -136,9 +108,7 @@ class SetupWindow : public testing::Test {
     return home.configFolder() + "/ports/COM" + std::to_string(comport);
   }
 
-  testing_support::TempDir temp;
   testing_support::IsolatedHome home{temp.path()};
-  SetupFrame* frame_ = nullptr;
 };
 
 // ---- the gloves ------------------------------------------------------------------------------
@@ -204,10 +174,7 @@ TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {
   ScriptedUser user;
   CheckDialog* dialog = nullptr;
   bool closed = false;
-  user.Then(
-          "the check dialog",
-          [&] { return dialog = dynamic_cast<CheckDialog*>(ScriptedUser::Dialog("checkDialog")); },
-          [] {})
+  user.ThenDialog("the check dialog", "checkDialog", dialog)
       .Then(
           "the check done", [&] { return dialog->done(); },
           [&] {
@@ -353,37 +320,15 @@ TEST_F(SetupWindow, add_fromTheDeviceList_sameFileAndLinkAsZervoProjectAdd) {
   StreamingGlove glove(3);
   SetupFrame& frame = Open();
 
-  ScriptedUser user;
-  AddDialog* dialog = nullptr;
-  long row = -1;
-  user.Then(
-          "the add dialog",
-          [&] { return dialog = dynamic_cast<AddDialog*>(ScriptedUser::Dialog("addDialog")); },
-          [] {})
-      .Then(
-          "the devices probed", [&] { return !dialog->searching() && !dialog->devices().empty(); },
-          [&] {
-            for (std::size_t i = 0; i < dialog->devices().size(); ++i)
-              if (dialog->devices()[i].real == glove.device()) row = static_cast<long>(i);
-            ASSERT_GE(row, 0) << "the linked glove is listed";
-            EXPECT_EQ(dialog->deviceList()->GetItemText(row, 2), "a glove answered");
-            dialog->deviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-          })
-      .Then(
-          "the port filled in", [&] { return dialog->portNumber()->GetValue() == 3; },
-          [&] {
-            dialog->labelText()->ChangeValue("Desk glove");
-            dialog->handChoice()->SetSelection(1);
-            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_ADD)));
-          });
-  user.Begin();
-  Press(frame.addButton());
-  EXPECT_TRUE(user.done());
-  const std::vector<std::uint8_t> windowBytes = [] {
-    std::vector<std::uint8_t> bytes;
-    platform::ReadFileBytes(Project::FileName(), bytes);
-    return bytes;
-  }();
+  AddThroughDialog(frame, 3, "Desk glove", 1, [&](AddDialog& dialog, long& row) {
+    long found = -1;
+    for (std::size_t i = 0; i < dialog.devices().size(); ++i)
+      if (dialog.devices()[i].real == glove.device()) found = static_cast<long>(i);
+    ASSERT_GE(found, 0) << "the linked glove is listed";
+    EXPECT_EQ(dialog.deviceList()->GetItemText(found, 2), "a glove answered");
+    row = found;
+  });
+  const std::vector<std::uint8_t> windowBytes = FileBytes(Project::FileName());
   const fs::path windowLink = fs::read_symlink(Link(3));
 
   // The list shows the new glove, selected.
@@ -403,9 +348,7 @@ TEST_F(SetupWindow, add_fromTheDeviceList_sameFileAndLinkAsZervoProjectAdd) {
                        other.File("add.txt")),
             0)
       << ReadText(other.File("add.txt"));
-  std::vector<std::uint8_t> toolBytes;
-  platform::ReadFileBytes(Project::FileName(), toolBytes);
-  EXPECT_EQ(windowBytes, toolBytes);
+  EXPECT_EQ(windowBytes, FileBytes(Project::FileName()));
   EXPECT_EQ(windowLink, fs::read_symlink(otherHome.configFolder() + "/ports/COM3"));
   EXPECT_EQ(windowLink, fs::path(glove.device()));
 }
@@ -457,31 +400,13 @@ TEST_F(SetupCalibrate, sweepThenSave_theRangesOfZervoProjectCalibrate) {
   {
     auto sim = Replay();
     SetupFrame& frame = Open();
-    frame.SelectRow(0);
-    ScriptedUser user;
-    CalibrateDialog* dialog = nullptr;
-    user.Then(
-            "the calibrate dialog",
-            [&] {
-              return dialog =
-                         dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
-            },
-            [] {})
-        .Then(
-            "the sweep and some rest", [&] { return dialog->picture()->snapshot().packets >= 400; },
-            [&] { Press(dialog->finishButton()); })
-        .Then(
-            "old and new ranges shown", [&] { return dialog->rangeList()->GetItemCount() == 5; },
-            [&] {
-              EXPECT_EQ(dialog->rangeList()->GetItemText(0, 1), "0-1024");
-              EXPECT_THAT(dialog->rangeList()->GetItemText(4, 3).utf8_string(),
-                          HasSubstr("fewer than 50"));
-              EXPECT_EQ(dialog->rangeList()->GetItemText(4, 2), "0-1024") << "kept";
-              Press(dialog->saveButton());
-            });
-    user.Begin();
-    Press(frame.calibrateButton());
-    EXPECT_TRUE(user.done());
+    // The sweep and some rest.
+    CalibrateFirstGlove(frame, 400, [](CalibrateDialog& dialog) {
+      EXPECT_EQ(dialog.rangeList()->GetItemText(0, 1), "0-1024");
+      EXPECT_THAT(dialog.rangeList()->GetItemText(4, 3).utf8_string(), HasSubstr("fewer than 50"));
+      EXPECT_EQ(dialog.rangeList()->GetItemText(4, 2), "0-1024") << "kept";
+      Press(dialog.saveButton());
+    });
     EXPECT_THAT(Status(frame), HasSubstr("Saved the new finger ranges"));
     NoMessages messages;
     Project saved(messages);
@@ -490,9 +415,7 @@ TEST_F(SetupCalibrate, sweepThenSave_theRangesOfZervoProjectCalibrate) {
     windowMin.assign(saved.gloves[0].fmin, saved.gloves[0].fmin + 5);
     windowMax.assign(saved.gloves[0].fmax, saved.gloves[0].fmax + 5);
     EXPECT_EQ(saved.gloves[1].fmax[0], 1024) << "the other glove is left as it was";
-    frame_->Destroy();
-    frame_ = nullptr;
-    RunFor(50);
+    CloseFrame();
   }
   // zervo-project calibrate on the same file and the same recording.
   std::ofstream(Project::FileName(), std::ios::binary | std::ios::trunc) << before;
@@ -529,13 +452,7 @@ TEST_F(SetupCalibrate, cancelEscapeOrClose_leaveTheFileByteForByte) {
     frame.SelectRow(0);
     ScriptedUser user;
     CalibrateDialog* dialog = nullptr;
-    user.Then(
-            "the calibrate dialog",
-            [&] {
-              return dialog =
-                         dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
-            },
-            [] {})
+    user.ThenDialog("the calibrate dialog", "calibrateDialog", dialog)
         .Then(
             "some sweeping", [&] { return dialog->picture()->snapshot().packets >= 100; },
             [&] {
@@ -562,12 +479,7 @@ TEST_F(SetupCalibrate, saveThatCannotGoThrough_saidInTheDialog_whichStaysUsable)
   ScriptedUser user;
   CalibrateDialog* dialog = nullptr;
   std::string shown;
-  user.Then(
-          "the calibrate dialog",
-          [&] {
-            return dialog = dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
-          },
-          [] {})
+  user.ThenDialog("the calibrate dialog", "calibrateDialog", dialog)
       .Then(
           "some sweeping", [&] { return dialog->picture()->snapshot().packets >= 100; },
           [&] { Press(dialog->finishButton()); })
@@ -601,10 +513,7 @@ TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt
   ScriptedUser user;
   CheckDialog* dialog = nullptr;
   std::string copied;
-  user.Then(
-          "the check dialog",
-          [&] { return dialog = dynamic_cast<CheckDialog*>(ScriptedUser::Dialog("checkDialog")); },
-          [] {})
+  user.ThenDialog("the check dialog", "checkDialog", dialog)
       .Then(
           "the check done", [&] { return dialog->done(); },
           [&] {

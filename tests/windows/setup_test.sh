@@ -22,14 +22,7 @@ setup_menu="$(dirname "$menu")/Trevani Glove Set-up.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trevani'
 work=$(mktemp -d)
 app_pid=
-cleanup() {
-  local status=$?
-  set +e
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+trap cleanup_app_run EXIT
 wait_step=0.2
 
 # One value of the uninstall key, as reg.exe prints it ("    Name    REG_SZ    value").

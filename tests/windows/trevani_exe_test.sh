@@ -40,14 +40,8 @@ ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com3"
 
 (cd "$work" && exec "$wine" "$trevani") >"$work/app.out" 2>&1 &
 app_pid=$!
-find_window() {
-  window=$(xdotool search --onlyvisible --name '^Zervo 2\.0 - Trevani$' 2>/dev/null | head -n 1)
-  [ -n "$window" ]
-}
-wait_for 60 find_window || fail "no window titled \"Zervo 2.0 - Trevani\": $(cat "$work/app.out")"
-# The frame's icon is the resource "APP_ICON": both of its images reach the X window.
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "the window's icons are: $icons"
+await_window '^Zervo 2\.0 - Trevani$' "Zervo 2.0 - Trevani" "$work/app.out"
+expect_app_icon "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window $window at $X,$Y, $WIDTH x $HEIGHT"
 

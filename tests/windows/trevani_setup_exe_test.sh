@@ -15,14 +15,7 @@ need_wine_display
 
 work=$(mktemp -d)
 app_pid=
-cleanup() {
-  local status=$?
-  set +e
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+trap cleanup_app_run EXIT
 wait_step=0.2
 title='^Trevani Glove Set-up$'
 
@@ -40,14 +33,8 @@ fi
 rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
 (cd "$work" && exec "$wine" "$setup") >"$work/app.out" 2>&1 &
 app_pid=$!
-find_window() {
-  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1)
-  [ -n "$window" ]
-}
-wait_for 60 find_window || fail "no window titled \"Trevani Glove Set-up\": $(cat "$work/app.out")"
-# The frame's icon is the resource "APP_ICON": both of its images reach the X window.
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-[ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "the window's icons are: $icons"
+await_window "$title" "Trevani Glove Set-up" "$work/app.out"
+expect_app_icon "$window"
 [ ! -e "$WINEPREFIX/drive_c/windows/zervo.ini" ] || fail "opening the window wrote a project file"
 
 # Escape closes the window, and the program ends with it.

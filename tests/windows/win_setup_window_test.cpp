@@ -25,8 +25,7 @@
 #include "glove/project.h"
 #include "platform/file.h"
 #include "platform/folders.h"
-#include "tests/setup_window/setup_env.h"
-#include "tests/setup_window/setup_user.h"
+#include "tests/setup_window/setup_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/windows/unix_command.h"
 #include "tools/sim/glove_packet.h"
@@ -44,12 +43,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using setup_test::FileBytes;
 using setup_test::NoMessages;
 using setup_test::Press;
 using setup_test::ReadText;
 using setup_test::RunFor;
 using setup_test::RunUntil;
-using setup_test::ScriptedUser;
 using setup_test::Status;
 using testing::HasSubstr;
 
@@ -137,12 +136,6 @@ int RunProgram(const std::string& commandLine, const std::string& out) {
   return static_cast<int>(status);
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  platform::ReadFileBytes(path, bytes);
-  return bytes;
-}
-
 // The sweep of a hand that opens and closes: fingers 1 to 4 between known readings, finger 5
 // all but still. Two slow cycles (each end held a quarter of a cycle, so that the ten-sample
 // average takes it in whole whatever the pace of the packets), then the middle.
@@ -156,23 +149,8 @@ sim::RawSample Sweep(double seconds) {
   return sample;
 }
 
-// The simulated glove on the Linux peer's pseudo-terminal, reached as COM<n>: it streams 100
-// packets a second of `source` from each "ssss" on, as the glove does.
-class WineGlove {
- public:
-  WineGlove(int comport, sim::GloveStream::Source source) {
-    std::string error;
-    sim_ = sim::SimGlove::OpenPty(error);
-    if (!sim_ || !sim_->LinkAs(comport, error)) throw std::runtime_error(error);
-    stream_ = std::make_unique<sim::GloveStream>(*sim_, 100, std::move(source));
-    stream_->Start();
-  }
-  ~WineGlove() { stream_->Stop(); }
-
- private:
-  std::unique_ptr<sim::SimGlove> sim_;
-  std::unique_ptr<sim::GloveStream> stream_;
-};
+// The simulated glove on the Linux peer's pseudo-terminal, reached as COM<n>.
+using WineGlove = setup_test::LinkedGlove;
 
 sim::RawSample Resting(double) {
   sim::RawSample sample;
@@ -182,38 +160,17 @@ sim::RawSample Resting(double) {
 
 // The project file has its one place, the Windows directory: each case starts without one and
 // takes its own away again.
-class WineSetupWindow : public testing::Test {
+class WineSetupWindow : public setup_test::SetupFrameTest {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "run under Wine with WINEPREFIX set";
     fs::remove(Project::FileName());
   }
   void TearDown() override {
-    if (frame_) {
-      frame_->Destroy();
-      RunFor(50);
-    }
+    CloseFrame();
     std::error_code ec;
     fs::remove(Project::FileName(), ec);
   }
-
-  void AddToProject(const std::string& label, std::int32_t comport, std::int32_t type) {
-    NoMessages messages;
-    Project project(messages);
-    project.Load();
-    project.AddGlove(label, comport, type);
-    ASSERT_TRUE(project.Save());
-  }
-
-  SetupFrame& Open() {
-    frame_ = new SetupFrame();
-    frame_->Show();
-    EXPECT_TRUE(RunUntil([this] { return frame_->IsShownOnScreen(); }));
-    return *frame_;
-  }
-
-  testing_support::TempDir temp;
-  SetupFrame* frame_ = nullptr;
 };
 
 // ---- the gloves ------------------------------------------------------------------------------
@@ -266,40 +223,22 @@ TEST_F(WineSetupWindow, add_listsThePrefixsPorts_registersCOMnAsZervoProjectAdd)
   ASSERT_EQ(linked.count("COM" + std::to_string(kPort)), 1u);
   SetupFrame& frame = Open();
 
-  ScriptedUser user;
-  AddDialog* dialog = nullptr;
-  long row = -1;
-  user.Then(
-          "the add dialog",
-          [&] { return dialog = dynamic_cast<AddDialog*>(ScriptedUser::Dialog("addDialog")); },
-          [] {})
-      .Then(
-          "the ports probed", [&] { return !dialog->searching() && !dialog->devices().empty(); },
-          [&] {
-            // The ports as the list shows them, each once.
-            std::set<std::string> listed;
-            for (long r = 0; r < dialog->deviceList()->GetItemCount(); ++r) {
-              const std::string port = dialog->deviceList()->GetItemText(r, 0).utf8_string();
-              EXPECT_TRUE(listed.insert(port).second) << port << " is listed twice";
-              if (port == "COM" + std::to_string(kPort)) row = r;
-            }
-            EXPECT_EQ(listed, expected);
-            ASSERT_GE(row, 0) << "the glove's port is listed";
-            EXPECT_EQ(dialog->devices()[row].linkedPort, kPort);
-            EXPECT_EQ(dialog->deviceList()->GetItemText(row, 2), "a glove answered");
-            EXPECT_FALSE(dialog->portNumber()->IsEnabled()) << "the number is the port's own";
-            dialog->deviceList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-          })
-      .Then(
-          "the port filled in", [&] { return dialog->portNumber()->GetValue() == kPort; },
-          [&] {
-            dialog->labelText()->ChangeValue("Desk glove");
-            dialog->handChoice()->SetSelection(1);
-            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_ADD)));
-          });
-  user.Begin();
-  Press(frame.addButton());
-  EXPECT_TRUE(user.done());
+  AddThroughDialog(frame, kPort, "Desk glove", 1, [&](AddDialog& dialog, long& row) {
+    // The ports as the list shows them, each once.
+    std::set<std::string> listed;
+    long found = -1;
+    for (long r = 0; r < dialog.deviceList()->GetItemCount(); ++r) {
+      const std::string port = dialog.deviceList()->GetItemText(r, 0).utf8_string();
+      EXPECT_TRUE(listed.insert(port).second) << port << " is listed twice";
+      if (port == "COM" + std::to_string(kPort)) found = r;
+    }
+    EXPECT_EQ(listed, expected);
+    ASSERT_GE(found, 0) << "the glove's port is listed";
+    EXPECT_EQ(dialog.devices()[found].linkedPort, kPort);
+    EXPECT_EQ(dialog.deviceList()->GetItemText(found, 2), "a glove answered");
+    EXPECT_FALSE(dialog.portNumber()->IsEnabled()) << "the number is the port's own";
+    row = found;
+  });
   const std::vector<std::uint8_t> windowBytes = FileBytes(Project::FileName());
 
   ASSERT_EQ(frame.gloveList()->GetItemCount(), 2);
@@ -311,9 +250,7 @@ TEST_F(WineSetupWindow, add_listsThePrefixsPorts_registersCOMnAsZervoProjectAdd)
   EXPECT_FALSE(fs::exists(platform::ConfigPath("ports"))) << "no port link is made";
 
   // zervo-project.exe add with the same answers, from the same file.
-  frame_->Destroy();
-  frame_ = nullptr;
-  RunFor(50);
+  CloseFrame();
   std::ofstream(Project::FileName(), std::ios::binary | std::ios::trunc) << before;
   const std::string command =
       "\"" + WindowsPath(ZERVO_PROJECT_EXE) + "\" add \"Desk glove\" --port 7 --hand left";
@@ -331,39 +268,12 @@ class WineSetupCalibrate : public WineSetupWindow {
     AddToProject("Swept", kPort, 1);
     AddToProject("Other", 9, 0);
   }
-
-  // Opens the calibrate dialog on the first glove and leaves it to `user`'s steps after the
-  // dialog has come and the glove has sent `packets`.
-  void Calibrate(SetupFrame& frame, int packets, std::function<void(CalibrateDialog&)> end) {
-    frame.SelectRow(0);
-    ScriptedUser user;
-    CalibrateDialog* dialog = nullptr;
-    user.Then(
-            "the calibrate dialog",
-            [&] {
-              return dialog =
-                         dynamic_cast<CalibrateDialog*>(ScriptedUser::Dialog("calibrateDialog"));
-            },
-            [] {})
-        .Then(
-            "the sweep",
-            [&] {
-              return dialog->picture()->snapshot().packets >= static_cast<std::uint64_t>(packets);
-            },
-            [&] { Press(dialog->finishButton()); })
-        .Then(
-            "old and new ranges shown", [&] { return dialog->rangeList()->GetItemCount() == 5; },
-            [&] { end(*dialog); });
-    user.Begin();
-    Press(frame.calibrateButton());
-    EXPECT_TRUE(user.done());
-  }
 };
 
 TEST_F(WineSetupCalibrate, sweepThenSave_widensTheRangesThroughTheStore) {
   WineGlove glove(kPort, Sweep);
   SetupFrame& frame = Open();
-  Calibrate(frame, 450, [](CalibrateDialog& dialog) {
+  CalibrateFirstGlove(frame, 450, [](CalibrateDialog& dialog) {
     EXPECT_EQ(dialog.rangeList()->GetItemText(0, 1), "0-1024");
     EXPECT_THAT(dialog.rangeList()->GetItemText(4, 3).utf8_string(), HasSubstr("fewer than 50"));
     Press(dialog.saveButton());
@@ -392,7 +302,7 @@ TEST_F(WineSetupCalibrate, cancelAfterTheSweep_leavesTheFileByteForByte) {
   const std::string before = ReadText(Project::FileName());
   WineGlove glove(kPort, Sweep);
   SetupFrame& frame = Open();
-  Calibrate(frame, 200, [](CalibrateDialog& dialog) {
+  CalibrateFirstGlove(frame, 200, [](CalibrateDialog& dialog) {
     EXPECT_TRUE(dialog.saveButton()->IsEnabled());
     Press(dynamic_cast<wxButton*>(dialog.FindWindow(wxID_CANCEL)));
   });

@@ -24,16 +24,52 @@ wait_for() {
   done
 }
 
+# Ends the test's process $1 if it is still there, and waits for it; nothing when $1 is empty.
+end_process() {
+  [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+}
+
+# The exit trap of a test that runs one Windows program ($app_pid): ends it and takes away the
+# test's folder $work.
+# shellcheck disable=SC2154 # app_pid and work are the test's own
+cleanup_app_run() {
+  local status=$?
+  set +e
+  end_process "$app_pid"
+  rm -rf "$work"
+  exit "$status"
+}
+
 # The exit trap of a test that runs trevani.exe ($app_pid) on zervo-sim ($sim_pid) reached as
 # COM3: ends both, takes away COM3 and the project file, and the test's folder $work.
 # shellcheck disable=SC2154 # app_pid, sim_pid and work are the test's own
 cleanup_glove_run() {
   local status=$?
   set +e
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  end_process "$app_pid"
+  end_process "$sim_pid"
   rm -f "$WINEPREFIX/dosdevices/com3"
   rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
   rm -rf "$work"
   exit "$status"
+}
+
+# Sets $window to the first shown window whose title matches the pattern $1; false if none.
+find_shown_window() {
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
+
+# Waits up to 60 seconds for a shown window whose title matches the pattern $1, and sets
+# $window to it; otherwise fails, saying that no window titled $2 came and what the program
+# printed (the file $3).
+await_window() {
+  wait_for 60 find_shown_window "$1" || fail "no window titled \"$2\": $(cat "$3")"
+}
+
+# The frame's icon is the resource "APP_ICON": both of its images reach the X window $1.
+expect_app_icon() {
+  local icons
+  icons=$(xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+  [ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "the window's icons are: $icons"
 }

@@ -6,6 +6,7 @@
 #include "glove/label_text.h"
 #include "link/serial_link.h"
 #include "platform/file.h"
+#include "platform/probes.h"
 #include "platform/serial_port.h"
 #include "tools/setup/autostart.h"
 #include "tools/setup/check_report.h"
@@ -115,6 +116,14 @@ std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileSta
   CheckDesktopLines(report);
   CheckAutostart(project, report);
   return std::move(report.lines());
+}
+
+void CheckProbedDesktop(CheckReport& report, const std::string& fix) {
+  std::string detail;
+  if (platform::ProbeDesktop(detail))
+    report.Ok("desktop: " + detail);
+  else
+    report.Fail("desktop: " + detail, fix);
 }
 
 bool AnyFailed(const std::vector<CheckLine>& lines) {

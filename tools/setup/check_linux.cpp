@@ -16,17 +16,14 @@ namespace fs = std::filesystem;
 
 // The desktop that a run drives, by the back end that a run would choose here.
 void CheckDesktop(CheckReport& report) {
-  const platform::DesktopBackend backend = platform::SystemDesktopBackend();
-  std::string detail;
-  if (backend == platform::DesktopBackend::X11) {
-    if (platform::ProbeDesktop(detail))
-      report.Ok("desktop: " + detail);
-    else
-      report.Fail("desktop: " + detail,
-                  "start the program inside the desktop session, where DISPLAY names the X "
-                  "display (the X server needs its XTest extension, which Xorg and Xvfb have)");
+  if (platform::SystemDesktopBackend() == platform::DesktopBackend::X11) {
+    CheckProbedDesktop(
+        report,
+        "start the program inside the desktop session, where DISPLAY names the X "
+        "display (the X server needs its XTest extension, which Xorg and Xvfb have)");
     return;
   }
+  std::string detail;
   // A Wayland session or the console: the kernel's virtual mouse, and the screen saver held
   // off over the session bus.
   if (platform::ProbeUinput(detail))

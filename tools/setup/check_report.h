@@ -39,6 +39,10 @@ std::string ReconnectFix(const DataGlove& glove);
 // What to do when the glove's port has no device: plug the glove in, or ReconnectFix.
 std::string MissingPortFix(const DataGlove& glove);
 
+// The line of the desktop that a run drives, as its probe finds it: "desktop: " and what the
+// probe says, failing with `fix` when the desktop cannot be reached.
+void CheckProbedDesktop(CheckReport& report, const std::string& fix);
+
 // The lines of the desktop that a run drives, then those of what goes with it (the screen
 // saver, sound) where they apply.
 void CheckDesktopLines(CheckReport& report);

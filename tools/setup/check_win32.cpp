@@ -4,7 +4,6 @@
 // through the system's settings, which always works.
 #include <string>
 
-#include "platform/probes.h"
 #include "tools/setup/check_report.h"
 
 namespace setup {
@@ -28,12 +27,8 @@ std::string MissingPortFix(const DataGlove& glove) {
 }
 
 void CheckDesktopLines(CheckReport& report) {
-  std::string detail;
-  if (platform::ProbeDesktop(detail))
-    report.Ok("desktop: " + detail);
-  else
-    report.Fail("desktop: " + detail,
-                "unlock the computer and start the program on the desktop that you work on");
+  CheckProbedDesktop(report,
+                     "unlock the computer and start the program on the desktop that you work on");
 }
 
 }  // namespace setup
