@@ -12,6 +12,7 @@
 
 wxIMPLEMENT_APP_NO_MAIN(TrevaniApp);
 
+#ifndef _WIN32
 namespace {
 
 // `trevani --stop`, `--pause`, `--resume` or `--toggle` alone: a command for the running
@@ -32,6 +33,7 @@ std::optional<platform::Remote> CommandForTheRunningOne(int argc, char** argv) {
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
   platform::PrepareSession();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -259,13 +260,19 @@ TEST_F(SetupWindow, liveView_redrawsAtMostThirtyTimesASecond) {
   SelectStreaming(0);
   const int paints = frame.picture()->paints();
   const std::uint64_t sent = glove.sent();
+  // Against the time that really passed: on a loaded machine the loop runs longer than asked.
+  const auto start = std::chrono::steady_clock::now();
   RunFor(2000);
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
   const int drawn = frame.picture()->paints() - paints;
   EXPECT_GE(glove.sent() - sent, 150u);
-  EXPECT_LE(drawn, 2 * 31);
+  // At most one redraw for each 33 ms tick of its timer, and one for the first.
+  EXPECT_LE(drawn, ms / 33 + 1) << "in " << ms << " ms";
   EXPECT_GE(drawn, 10) << "it does redraw";
-  std::printf("live view: %d redraws for %llu packets in 2 s\n", drawn,
-              static_cast<unsigned long long>(glove.sent() - sent));
+  std::printf("live view: %d redraws for %llu packets in %lld ms\n", drawn,
+              static_cast<unsigned long long>(glove.sent() - sent), ms);
 }
 
 // ---- failures --------------------------------------------------------------------------------
