@@ -210,8 +210,10 @@ TEST_F(DesktopPointerTest, ServerWithoutXTest_movesNothingAndKeepsTheConnection)
   ASSERT_TRUE(noXTest->GetCursorPos(x, y));
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
+  ScreenSaver off = bareProbe.GetScreenSaver();
+  off.timeout = 0;  // the other values kept
   noXTest->SetScreenSaverActive(false);
-  EXPECT_EQ(bareProbe.GetScreenSaver().timeout, 0);
+  EXPECT_EQ(bareProbe.AwaitScreenSaver(off).timeout, 0);
   EXPECT_EQ(bareProbe.Pointer(), (PointerState{30, 40, false, false}));
 
   // A run there says once that the pointer cannot be moved, and why.

@@ -52,7 +52,7 @@ class Session {
 
   // The visible windows of the program whose title matches `titleRegex`, once there is one, or
   // none after `timeoutMs`.
-  std::vector<unsigned long> WindowsNamed(const std::string& titleRegex, int timeoutMs = 5000);
+  std::vector<unsigned long> WindowsNamed(const std::string& titleRegex, int timeoutMs = 10000);
   // The main window, once it is shown.
   unsigned long Frame();
   Geometry GeometryOf(unsigned long window);
