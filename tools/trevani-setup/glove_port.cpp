@@ -2,9 +2,13 @@
 
 #include "tools/setup/port_link.h"
 
-std::string PortDeviceText(std::int32_t comport) {
+PortTexts::PortTexts() {
+  if (!kPortLinks) ports_ = setup::ListDevices(setup::DetectOptions{});
+}
+
+std::string PortTexts::Of(std::int32_t comport) const {
   if (kPortLinks) return setup::PortTarget(comport);
-  for (const setup::FoundDevice& port : setup::ListDevices(setup::DetectOptions{}))
+  for (const setup::FoundDevice& port : ports_)
     if (port.linkedPort == comport) return port.usbName.empty() ? port.shown : port.usbName;
   return "(no device)";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/setup/detect.h"
 
@@ -15,10 +16,18 @@ constexpr bool kPortLinks = false;
 constexpr bool kPortLinks = true;
 #endif
 
-// What port `comport` stands for, for the glove list: on Linux the device it reaches (a link's
+// What each port stands for, for the glove list: on Linux the device it reaches (a link's
 // target); on Windows the name the system gives COMn (or COMn itself when it gives none), and
-// "(no device)" when the system has no such port.
-std::string PortDeviceText(std::int32_t comport);
+// "(no device)" when the system has no such port. Windows' ports are listed once, when this is
+// made, not once for each glove.
+class PortTexts {
+ public:
+  PortTexts();
+  std::string Of(std::int32_t comport) const;
+
+ private:
+  std::vector<setup::FoundDevice> ports_;  // Windows: the system's COM ports
+};
 
 // The port number that Add registers for `device`: the port that already points at it (on
 // Windows its own COMn), or the one detect suggests; 0 when there is neither.

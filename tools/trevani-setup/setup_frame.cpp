@@ -122,13 +122,14 @@ void SetupFrame::Reload() {
 
 void SetupFrame::FillList() {
   list_->DeleteAllItems();
+  const PortTexts ports;
   for (std::size_t i = 0; i < project_.gloves.size(); ++i) {
     const DataGlove& glove = project_.gloves[i];
     const long row = list_->InsertItem(static_cast<long>(i), ShownLabel(glove.label));
     list_->SetItemData(row, glove.id);
     list_->SetItem(row, kHand, glove.type != 0 ? "Left" : "Right");
     list_->SetItem(row, kPort, wxString::Format("COM%d", glove.comport));
-    list_->SetItem(row, kDevice, wxString::FromUTF8(PortDeviceText(glove.comport)));
+    list_->SetItem(row, kDevice, wxString::FromUTF8(ports.Of(glove.comport)));
     list_->SetItem(row, kState, "not open");
   }
   selectedId_ = -1;
