@@ -1,8 +1,8 @@
-#include "tools/setup/add_glove.h"
+#include "setup/add_glove.h"
 
-#include "tools/setup/calibration.h"
-#include "tools/setup/com_port_name.h"
-#include "tools/setup/port_link.h"
+#include "setup/calibration.h"
+#include "setup/com_port_name.h"
+#include "setup/port_link.h"
 
 namespace setup {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/setup/autostart.h"
+#include "setup/autostart.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "tools/setup/autostart.h"
+#include "setup/autostart.h"
 
 namespace {
 

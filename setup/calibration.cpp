@@ -1,4 +1,4 @@
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 
 #include <algorithm>
 #include <limits>

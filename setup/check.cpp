@@ -1,4 +1,4 @@
-#include "tools/setup/check.h"
+#include "setup/check.h"
 
 #include <string>
 #include <utility>
@@ -8,9 +8,9 @@
 #include "platform/file.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
-#include "tools/setup/autostart.h"
-#include "tools/setup/check_report.h"
-#include "tools/setup/device_access.h"
+#include "setup/autostart.h"
+#include "setup/check_report.h"
+#include "setup/device_access.h"
 
 namespace setup {
 

@@ -6,7 +6,7 @@
 
 #include "platform/linux/desktop_backend.h"
 #include "platform/probes.h"
-#include "tools/setup/check_report.h"
+#include "setup/check_report.h"
 
 namespace setup {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "glove/data_glove.h"
-#include "tools/setup/check.h"
+#include "setup/check.h"
 
 namespace setup {
 

@@ -4,7 +4,7 @@
 // through the system's settings, which always works.
 #include <string>
 
-#include "tools/setup/check_report.h"
+#include "setup/check_report.h"
 
 namespace setup {
 

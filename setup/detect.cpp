@@ -1,10 +1,10 @@
-#include "tools/setup/detect.h"
+#include "setup/detect.h"
 
 #include <set>
 
 #include "platform/serial_port.h"
-#include "tools/setup/device_access.h"
-#include "tools/setup/device_listing.h"
+#include "setup/device_access.h"
+#include "setup/device_listing.h"
 
 namespace setup {
 

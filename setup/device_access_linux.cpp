@@ -1,4 +1,4 @@
-#include "tools/setup/device_access.h"
+#include "setup/device_access.h"
 
 #include <dirent.h>
 #include <grp.h>

@@ -1,7 +1,7 @@
 // Serial devices by name on Windows: a port is the system's COMn, with no links and no groups.
-#include "tools/setup/device_access.h"
+#include "setup/device_access.h"
 
-#include "tools/setup/com_port_name.h"
+#include "setup/com_port_name.h"
 
 namespace setup {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "glove/project.h"
-#include "tools/setup/detect.h"
+#include "setup/detect.h"
 
 namespace setup {
 

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "platform/folders.h"
-#include "tools/setup/detect.h"
-#include "tools/setup/device_access.h"
-#include "tools/setup/device_listing.h"
+#include "setup/detect.h"
+#include "setup/device_access.h"
+#include "setup/device_listing.h"
 
 namespace setup {
 

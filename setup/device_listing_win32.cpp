@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "link/serial_link.h"
-#include "tools/setup/com_port_name.h"
-#include "tools/setup/detect.h"
-#include "tools/setup/device_listing.h"
+#include "setup/com_port_name.h"
+#include "setup/detect.h"
+#include "setup/device_listing.h"
 
 namespace setup {
 

@@ -1,4 +1,4 @@
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 
 #include <cerrno>
 #include <cmath>

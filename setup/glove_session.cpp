@@ -1,8 +1,8 @@
-#include "tools/setup/glove_session.h"
+#include "setup/glove_session.h"
 
 #include "glove/data_glove.h"
 #include "link/serial_link.h"
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 
 namespace setup {
 

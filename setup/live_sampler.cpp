@@ -1,8 +1,8 @@
-#include "tools/setup/live_sampler.h"
+#include "setup/live_sampler.h"
 
 #include <memory>
 
-#include "tools/setup/glove_session.h"
+#include "setup/glove_session.h"
 
 namespace setup {
 

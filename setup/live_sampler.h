@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "glove/data_glove.h"
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 
 namespace recording {
 class Writer;

@@ -1,4 +1,4 @@
-#include "tools/setup/port_link.h"
+#include "setup/port_link.h"
 
 #include <filesystem>
 

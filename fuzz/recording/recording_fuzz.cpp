@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

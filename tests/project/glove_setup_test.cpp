@@ -25,13 +25,13 @@
 #include "glove/project.h"
 #include "link/packet_framing.h"
 #include "platform/serial_port.h"
+#include "setup/glove_recording.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_holder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
-#include "tools/recording/glove_recording.h"
 #include "tools/sim/sim_glove.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "glove/data_glove.h"
+#include "setup/background_job.h"
+#include "setup/calibration.h"
+#include "setup/detect.h"
+#include "setup/live_sampler.h"
 #include "tests/link/pty_glove.h"
-#include "tools/setup/background_job.h"
-#include "tools/setup/calibration.h"
-#include "tools/setup/detect.h"
-#include "tools/setup/live_sampler.h"
 #include "tools/sim/glove_stream.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "glove/project.h"
 #include "platform/folders.h"
 #include "platform/serial_port.h"
+#include "setup/add_glove.h"
+#include "setup/check.h"
+#include "setup/detect.h"
 #include "tests/link/pty_glove.h"
-#include "tools/setup/add_glove.h"
-#include "tools/setup/check.h"
-#include "tools/setup/detect.h"
 #include "tools/sim/glove_stream.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 #include "tools/sim/sim_glove.h"
 
 namespace sim {

@@ -22,8 +22,8 @@
 
 #include "glove/project.h"
 #include "platform/messages.h"
-#include "tools/setup/background_job.h"
-#include "tools/setup/detect.h"
+#include "setup/background_job.h"
+#include "setup/detect.h"
 
 class AddDialog : public wxDialog {
  public:

@@ -4,7 +4,7 @@
 
 #include "tools/trevani-setup/status_line.h"
 
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "glove/project.h"
-#include "tools/setup/background_job.h"
-#include "tools/setup/check.h"
+#include "setup/background_job.h"
+#include "setup/check.h"
 
 class CheckDialog : public wxDialog {
  public:

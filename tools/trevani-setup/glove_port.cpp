@@ -1,6 +1,6 @@
 #include "tools/trevani-setup/glove_port.h"
 
-#include "tools/setup/port_link.h"
+#include "setup/port_link.h"
 
 PortTexts::PortTexts() {
   if (!kPortLinks) ports_ = setup::ListDevices(setup::DetectOptions{});

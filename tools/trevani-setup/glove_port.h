@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/setup/detect.h"
+#include "setup/detect.h"
 
 // True where a port is a link that Add makes.
 #ifdef _WIN32

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 #include "tools/trevani-setup/rules_preview.h"
 
 GloveSnapshot TakeSnapshot(const DataGlove& glove, const RulesPreview& preview) {

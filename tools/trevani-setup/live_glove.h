@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/setup/live_sampler.h"
+#include "setup/live_sampler.h"
 #include "tools/trevani-setup/glove_snapshot.h"
 #include "tools/trevani-setup/rules_preview.h"
 

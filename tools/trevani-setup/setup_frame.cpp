@@ -7,7 +7,7 @@
 
 #include "glove/label_text.h"
 #include "resources/app_icon.h"
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "tools/setup/check.h"
+#include "setup/check.h"
 #include "tools/zervo-project/setup_commands.h"
 #include "tools/zervo-project/terminal_text.h"
 

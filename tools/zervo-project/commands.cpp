@@ -8,9 +8,9 @@
 #include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/serial_port.h"
-#include "tools/setup/add_glove.h"
-#include "tools/setup/calibration.h"
-#include "tools/setup/port_link.h"
+#include "setup/add_glove.h"
+#include "setup/calibration.h"
+#include "setup/port_link.h"
 #include "tools/zervo-project/terminal_text.h"
 
 namespace {

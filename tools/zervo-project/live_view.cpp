@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/setup/calibration.h"
+#include "setup/calibration.h"
 
 namespace {
 

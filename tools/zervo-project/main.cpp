@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "glove/project.h"
-#include "tools/setup/autostart.h"
-#include "tools/setup/detect.h"
+#include "setup/autostart.h"
+#include "setup/detect.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/setup_commands.h"
 #include "tools/zervo-project/stderr_messages.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "glove/project.h"
-#include "tools/setup/detect.h"
+#include "setup/detect.h"
 
 // One line per device looked at; then, for each glove found that no port links to yet, the
 // command that registers it. 0 when a glove answered.

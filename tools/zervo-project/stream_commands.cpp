@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "link/serial_link.h"
-#include "tools/recording/glove_recording.h"
-#include "tools/setup/calibration.h"
-#include "tools/setup/live_sampler.h"
+#include "setup/calibration.h"
+#include "setup/glove_recording.h"
+#include "setup/live_sampler.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/interrupt_guard.h"
 #include "tools/zervo-project/live_view.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "tools/recording/glove_recording.h"
+#include "setup/glove_recording.h"
 #include "tools/sim/glove_stream.h"
 #include "tools/sim/replay_stream.h"
 #include "tools/sim/sim_glove.h"
