@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,9 +101,14 @@ TEST_F(Unattended, clickedStartWithDanglingLink_box_andTheBusSaysIdle) {
 
 // A crash left the lock file behind, naming a process id that another process has now.
 TEST_F(Unattended, lockFileNamingALiveProcess_doesNotKeepTheProgramFromStarting) {
-  std::ofstream(LockFile(session_.folder().path() + "/home")) << getpid() << "\n";
+  // As the toolkit's lock file was written: the process id, mode 0600.
+  e2e::Program other("/bin/sleep", {"60"}, session_.folder().File("sleep-stderr"));
+  const std::string lock = LockFile(std::getenv("HOME"));
+  std::ofstream(lock) << other.pid();
+  ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
   session_.Start({"--start", "1"});
   ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 0).empty()) << "no box";
   ASSERT_TRUE(glove_->WaitForCommands(1, 5000)) << session_.program().Stderr();
   EXPECT_EQ(bus_.AwaitState("running"), "running");
   StartStream(Sample(0, 0));
