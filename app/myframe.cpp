@@ -107,10 +107,13 @@ void MyFrame::StartRun(bool commanded) {
   sound_.Beep(1500, 50);
   project.current->sampling = true;
 
-  SamplingThread* worker = NewWorker(*project.current, project, messages_);
+  SamplingThread* worker = NewWorker(*project.current, project, commanded ? notices_ : messages_);
   worker->waitForPort = commanded;
   if (CreateWorkerThread(*worker) != wxTHREAD_NO_ERROR) {
-    wxLogError("Can't create sampling thread!");
+    if (commanded)
+      notices_.Show("Can't create sampling thread!");
+    else
+      wxLogError("Can't create sampling thread!");
     delete worker;  // its thread never ran
   } else {
     worker->running = true;

@@ -100,6 +100,13 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
     MyFrame& frame_;
   };
 
+  // The messages of a run that nobody clicked: each one a notification, never a box.
+  class NoticeMessages : public BoxMessages {
+   public:
+    using BoxMessages::BoxMessages;
+    void Show(const wxString& text) override { Notify(text); }
+  };
+
   // Counts the modal dialogs open in this program (ours and the toolkit's log boxes), so that a
   // close request never destroys the window inside a dialog's modal loop.
   class ModalWatch : public wxModalDialogHook {
@@ -117,6 +124,7 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
 
   platform::Sound& sound_;
   BoxMessages messages_;
+  NoticeMessages notices_{*this};
   ModalWatch modal_;
   bool closeAfterDialog_ = false;
 
