@@ -35,6 +35,7 @@ second() {
   echo "$status"
 }
 windows() { xdotool search --onlyvisible --name '^Zervo 2\.0 - Trevani$' 2>/dev/null | wc -l; }
+boxes() { xdotool search --onlyvisible --name '^Message$' 2>/dev/null | wc -l; }
 one_window() { [ "$(windows)" = 1 ]; }
 
 rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
@@ -93,5 +94,14 @@ sleep 0.5
 status=$(second --stop)
 [ "$status" = 0 ] || fail "--stop: exit status $status"
 wait_for 10 grep -q "received eeee" "$work/sim.err" || fail "--stop sent no \"eeee\""
+
+# A command that cannot be carried out is refused to the second program; no box piles up.
+for _ in 1 2 3; do
+  status=$(second --start 9)
+  [ "$status" = 1 ] || fail "--start 9 (no such glove): exit status $status"
+done
+sleep 1
+[ "$(boxes)" = 0 ] || fail "--start 9 (no such glove) opened a box"
 kill -0 "$app_pid" 2>/dev/null || fail "trevani.exe ended: $(cat "$work/app.out")"
-echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee"
+echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee," \
+  "--start 9 was refused without a box"
