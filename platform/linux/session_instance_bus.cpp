@@ -291,7 +291,7 @@ class BusInstance : public SessionInstance {
       self->owner_ = false;
       busAnswers = false;
     }
-    if (!self->connection_ && !self->connecting_ && !self->retry_)
+    if (!self->connection_ && !self->connectPending_ && !self->retry_)
       self->retry_ = g_timeout_add_seconds(kRetrySeconds, &BusInstance::Retry, self);
     return G_SOURCE_CONTINUE;
   }
@@ -300,13 +300,21 @@ class BusInstance : public SessionInstance {
     auto* self = static_cast<BusInstance*>(data);
     self->retry_ = 0;
     std::weak_ptr<bool> alive = self->alive_;
-    self->connecting_ = ConnectSessionBus(kBusConnectLimitMs, [self, alive](BusConnectResult r) {
-      if (alive.expired() || !*alive.lock()) {
-        if (r.connection) g_object_unref(r.connection);
-        return;
-      }
-      self->Reconnected(r);
-    });
+    self->connectPending_ = true;
+    GCancellable* connecting =
+        ConnectSessionBus(kBusConnectLimitMs, [self, alive](BusConnectResult r) {
+          if (alive.expired() || !*alive.lock()) {
+            if (r.connection) g_object_unref(r.connection);
+            return;
+          }
+          self->connectPending_ = false;
+          self->Reconnected(r);
+        });
+    // Without a bus to try (no address) the connect has ended already.
+    if (self->connectPending_)
+      self->connecting_ = connecting;
+    else
+      g_object_unref(connecting);
     return G_SOURCE_REMOVE;
   }
 
@@ -398,7 +406,8 @@ class BusInstance : public SessionInstance {
   RemoteReceiver* receiver_ = nullptr;
   guint watch_ = 0;
   guint retry_ = 0;
-  GCancellable* connecting_ = nullptr;
+  GCancellable* connecting_ = nullptr;  // of the connect under way
+  bool connectPending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

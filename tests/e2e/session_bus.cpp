@@ -47,13 +47,16 @@ SessionBus::~SessionBus() {
   daemon_.reset();
 }
 
-void SessionBus::Restart() {
+void SessionBus::Restart(int awayMs) {
   notifications_.reset();
   monitor_.reset();
   daemon_.reset();
   std::remove((folder_ + "/bus").c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(awayMs));
   StartDaemon();
 }
+
+std::string SessionBus::address() const { return "unix:path=" + folder_ + "/bus"; }
 
 void SessionBus::ServeNotifications() {
   const std::string ready = folder_ + "/notifications-ready";

@@ -36,9 +36,11 @@ class SessionBus {
   // `timeoutMs` has passed.
   std::vector<std::string> Notifications(std::size_t count = 0, int timeoutMs = 0);
 
-  // The daemon ends and a new one starts on the same address, as at a restart of the session's
-  // bus: every connection to the old one is closed.
-  void Restart();
+  // The daemon ends and, `awayMs` later, a new one starts on the same address, as at a restart
+  // of the session's bus: every connection to the old one is closed.
+  void Restart(int awayMs = 0);
+  // The bus's socket, which is $XDG_RUNTIME_DIR/bus for the folder given at construction.
+  std::string address() const;
 
  private:
   void StartDaemon();

@@ -212,18 +212,38 @@ TEST_F(Unattended, startUnknownId_noBox_idNamed_nothingSelected) {
 }
 
 // The session's bus restarts under a running program: the glove goes on, and the program is
-// back on the new bus, where commands reach it.
+// back on the new bus, where commands reach it. The bus named by its address, and found as the
+// user's bus socket in XDG_RUNTIME_DIR, which is not there while the bus is away.
 TEST_F(Unattended, busRestarted_theRunningProgramGetsItsNameBack) {
-  StartOnTheGlove();
-  EXPECT_EQ(bus_.AwaitState("running"), "running");
-  StartStream(Sample(0, 0));
-  bus_.Restart();
-  EXPECT_EQ(bus_.AwaitState("running", 8000), "running") << session_.program().Stderr();
-  ASSERT_TRUE(session_.program().Running());
-  const e2e::Outcome o = session_.RunSecond({"--toggle"});
-  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
-  EXPECT_EQ(bus_.AwaitState("paused"), "paused");
-  CloseAndEnd();
+  struct Case {
+    const char* name;
+    bool byRuntimeDir;
+    int awayMs;
+  };
+  for (const Case& c : {Case{"by its address", false, 0}, Case{"by XDG_RUNTIME_DIR", true, 3000}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedEnv env;
+    if (c.byRuntimeDir) {
+      env.Unset("DBUS_SESSION_BUS_ADDRESS");
+      env.Set("XDG_RUNTIME_DIR", session_.folder().path());
+    }
+    const std::size_t before = glove_->commands().size();
+    session_.Start({"--start", "1"});
+    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+    ASSERT_TRUE(glove_->WaitForCommands(before + 1, 5000)) << session_.program().Stderr();
+    EXPECT_EQ(bus_.AwaitState("running"), "running");
+    StartStream(Sample(0, 0));
+    bus_.Restart(c.awayMs);
+    EXPECT_EQ(bus_.AwaitState("running", 8000), "running") << session_.program().Stderr();
+    ASSERT_TRUE(session_.program().Running());
+    EXPECT_EQ(glove_->commands().size(), before + 1) << "the run went on";
+    const e2e::Outcome o = session_.RunSecond({"--toggle"});
+    EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+    EXPECT_EQ(bus_.AwaitState("paused"), "paused");
+    StopStream();
+    CloseAndEnd();
+    glove_->Receive(300);
+  }
 }
 
 // The bus's name is owned by a program that does not answer: a second program says so where the
