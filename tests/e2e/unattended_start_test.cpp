@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,8 +68,13 @@ TEST_F(Unattended, startWithDanglingLink_waitsWithoutABox_thenThePluggedGloveMov
   EXPECT_THAT(bus_.Notifications(1, 3000), Contains("Waiting for the glove on COM3"));
 
   std::string error;
+  const auto plugged = std::chrono::steady_clock::now();
   ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;  // plugged in
   ASSERT_TRUE(glove_->WaitForCommands(1, 3000)) << "\"ssss\" once the port opens";
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - plugged);
+  RecordProperty("ms_from_plugging_in_to_ssss", std::to_string(took.count()));
+  std::printf("plugged in to \"ssss\": %lld ms\n", static_cast<long long>(took.count()));
   session_.x().Warp(640, 512);
   const Pointer before = Settle(Sample(45, 0));  // a window of new packets first
   Send(Sample(45, 0), 6);
