@@ -58,7 +58,6 @@ bool Decode(const wxString& text, RemoteCommand& command) {
 class Receiving {
  public:
   RemoteReceiver* receiver = nullptr;
-  std::string refusal;  // why the last command was not taken, for the "Refusal" request
 };
 
 class ServerConnection : public wxConnection {
@@ -69,27 +68,25 @@ class ServerConnection : public wxConnection {
     RemoteCommand command;
     const wxString text = GetTextFromData(data, size, format);
     if (!Decode(text, command)) return false;
-    // A command that cannot be carried out is refused to the caller, who can say so: nothing
-    // another program asks for opens a box here.
-    receiving_.refusal = receiving_.receiver ? receiving_.receiver->Refusal(command) : "";
-    if (!receiving_.refusal.empty()) {
-      Trace("command %s from another trevani refused: %s",
-            static_cast<const char*>(text.utf8_str()), receiving_.refusal.c_str());
-      return false;
-    }
     Trace("command %s from another trevani", static_cast<const char*>(text.utf8_str()));
     if (receiving_.receiver) receiving_.receiver->Carry(command);
     return true;
   }
 
+  // "State", or "Refusal <command>": why the command cannot be carried out, empty when it can.
+  // The caller asks before it hands the command over, so that nothing another program asks for
+  // opens a box here.
   const void* OnRequest(const wxString&, const wxString& item, size_t* size,
                         wxIPCFormat format) override {
-    if (item == "Refusal")
-      state_ = receiving_.refusal;
-    else if (item == "State")
+    RemoteCommand command;
+    if (item == "State") {
       state_ = receiving_.receiver ? receiving_.receiver->State() : "idle";
-    else
+    } else if (item.StartsWith("Refusal ") && Decode(item.AfterFirst(' '), command)) {
+      state_ = receiving_.receiver ? receiving_.receiver->Refusal(command) : "";
+      if (!state_.empty()) Trace("command refused: %s", state_.c_str());
+    } else {
       return nullptr;
+    }
     if (size) *size = state_.size() + 1;
     (void)format;
     return state_.c_str();
@@ -143,16 +140,16 @@ SessionClaim ClaimSession(const RemoteCommand& command) {
     if (!connection)
       return Claimed(SessionClaim::Refused,
                      "another trevani runs in this session, and it does not answer");
-    if (!connection->Execute(Encode(command))) {
-      size_t size = 0;
-      const void* why = connection->Request("Refusal", &size);
-      const std::string refusal = why && size > 0 ? static_cast<const char*>(why) : "";
+    size_t size = 0;
+    const void* why = connection->Request("Refusal " + Encode(command), &size);
+    const std::string refusal = why && size > 0 ? std::string(static_cast<const char*>(why)) : "";
+    if (!refusal.empty()) {
       connection->Disconnect();
-      return Claimed(SessionClaim::Refused,
-                     refusal.empty()
-                         ? "another trevani runs in this session, and it does not answer"
-                         : refusal);
+      return Claimed(SessionClaim::Refused, refusal);
     }
+    if (!connection->Execute(Encode(command)))
+      return Claimed(SessionClaim::Refused,
+                     "another trevani runs in this session, and it does not answer");
     connection->Disconnect();
     return Claimed(SessionClaim::Handed);
   }
