@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "pointer/pointer_rules.h"
 
@@ -51,13 +54,25 @@ GlovePicture::GlovePicture(wxWindow* parent, wxWindowID id)
   SetMinSize(FromDIP(
       wxSize(kMargin + 5 * kColumn + kMargin + 2 * kTiltRadius + kMargin + kButtonWidth + kMargin,
              2 * kMargin + kBarHeight + 5 * kTextLine)));
-  SetLabel(DescribeSnapshot(snapshot_));
+  label_ = DescribeSnapshot(snapshot_);
+  SetLabel(label_);
   Bind(wxEVT_PAINT, &GlovePicture::OnPaint, this);
 }
 
 void GlovePicture::Show(const GloveSnapshot& snapshot) {
+  // The label holds the values drawn, rounded as drawn (a tenth of a degree, a whole percent:
+  // less than a pixel), but for the ranges while they are not known; the hand and the
+  // calibration's state decide how they are drawn.
+  std::string label = DescribeSnapshot(snapshot);
+  const bool same =
+      label == label_ && snapshot.type == snapshot_.type && snapshot.live == snapshot_.live &&
+      snapshot.rangesKnown == snapshot_.rangesKnown &&
+      std::equal(std::begin(snapshot.fmin), std::end(snapshot.fmin), std::begin(snapshot_.fmin)) &&
+      std::equal(std::begin(snapshot.fmax), std::end(snapshot.fmax), std::begin(snapshot_.fmax));
   snapshot_ = snapshot;
-  SetLabel(DescribeSnapshot(snapshot_));
+  if (same) return;
+  label_ = std::move(label);
+  SetLabel(label_);
   Refresh(false);
 }
 
