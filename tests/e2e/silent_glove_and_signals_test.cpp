@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -145,15 +146,17 @@ TEST_F(SilentGlove, stopClicked_thenToggle_windowAnswers_toggleStartsOnce) {
   FallSilentAfter(Sample(0, 0));  // the user's own pointer clicks
 
   session_.ClickStop();
-  const long long ended = CommandsAfter(2, Clock::now(), 6000);
+  const Clock::time_point clicked = Clock::now();
+  std::future<e2e::Outcome> toggled =
+      std::async(std::launch::async, [this] { return session_.RunSecond({"--toggle"}); });
+  const long long ended = CommandsAfter(2, clicked, 6000);
   Report("stop_click_to_eeee_ms", ended);
   EXPECT_GE(ended, 0);
   EXPECT_LT(ended, kAnswered.count());
 
-  const Clock::time_point asked = Clock::now();
-  const e2e::Outcome toggled = session_.RunSecond({"--toggle"});
-  Report("toggle_after_stop_command_ms", MillisecondsSince(asked));
-  EXPECT_EQ(toggled.exitCode, 0) << toggled.stderrText;
+  const e2e::Outcome toggle = toggled.get();
+  Report("toggle_after_stop_command_ms", MillisecondsSince(clicked));
+  EXPECT_EQ(toggle.exitCode, 0) << toggle.stderrText;
   EXPECT_TRUE(glove_->WaitForCommands(3, 5000));
   EXPECT_EQ(bus_.AwaitState("running", 1000), "running");
   glove_->Receive(1000);
