@@ -12,31 +12,33 @@ namespace platform {
 
 namespace {
 
+bool HasStandardError() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
 class ConsoleOutput : public wxMessageOutput {
  public:
   void Output(const wxString& text) override {
+    // Started from a console without its output handed over: that console's. Only once there
+    // is something to say, so that a run never shares the console's Ctrl-C.
+    if (!attached_ && !HasStandardError() && AttachConsole(ATTACH_PARENT_PROCESS)) {
+      attached_ = true;
+      std::freopen("CONOUT$", "w", stderr);
+    }
     wxString line = text;
     if (!line.EndsWith("\n")) line += "\n";
     OutputDebugStringW(line.wc_str());
     std::fputs(line.mb_str(), stderr);
     std::fflush(stderr);
   }
-};
 
-bool HasStandardError() {
-  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
+ private:
+  bool attached_ = false;
+};
 
 }  // namespace
 
-void SendToolkitTextsToTheConsole() {
-  // Started from a console without its output handed over: that console's.
-  if (!HasStandardError() && AttachConsole(ATTACH_PARENT_PROCESS)) {
-    std::freopen("CONOUT$", "w", stderr);
-    std::freopen("CONOUT$", "w", stdout);
-  }
-  delete wxMessageOutput::Set(new ConsoleOutput);
-}
+void SendToolkitTextsToTheConsole() { delete wxMessageOutput::Set(new ConsoleOutput); }
 
 }  // namespace platform
