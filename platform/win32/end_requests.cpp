@@ -4,8 +4,10 @@
 // ends the process as soon as the handler returns, it waits for the ending to be done first.
 #include "platform/end_requests.h"
 
-#include <windows.h>
+// The toolkit first: it includes the sockets header, which must come before windows.h.
 #include <wx/app.h>
+
+#include <windows.h>
 
 #include <atomic>
 

@@ -3,8 +3,10 @@
 // debugger's trace.
 #include "platform/toolkit_output.h"
 
-#include <windows.h>
 #include <wx/msgout.h>
+#include <wx/string.h>
+
+#include <windows.h>
 
 #include <cstdio>
 
