@@ -23,6 +23,7 @@ struct SerialPort::Impl {
   Impl() : wake(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~Impl() {
     if (wake) CloseHandle(wake);
+    if (HANDLE thread = reader.exchange(nullptr)) CloseHandle(thread);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -32,6 +33,9 @@ struct SerialPort::Impl {
   const HANDLE wake;
   // A Read is between its look at `wake` and the end of its ReadFile: a Wake cancels it.
   std::atomic<bool> inRead{false};
+  // The thread that reads, for a cancel of its synchronous ReadFile (opened at its first read).
+  std::atomic<HANDLE> reader{nullptr};
+  DWORD readerId = 0;
   std::string name;
   std::string error;
   DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
@@ -158,6 +162,11 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   }
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
   DWORD got = 0;
+  if (impl_->readerId != GetCurrentThreadId()) {
+    impl_->readerId = GetCurrentThreadId();
+    HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, impl_->readerId);
+    if (HANDLE before = impl_->reader.exchange(thread)) CloseHandle(before);
+  }
   impl_->inRead = true;
   if (impl_->TakeWake()) {
     impl_->inRead = false;
@@ -228,10 +237,12 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
 void SerialPort::Wake() {
   if (!impl_->wake) return;
   SetEvent(impl_->wake);
-  // A read that has looked at the event already is cancelled. It may not have reached the
+  // A read that has looked at the event already is cancelled (the reading thread's synchronous
+  // I/O, or the port's I/O where the system knows it so). It may not have reached the
   // system yet (nothing to cancel then): tried again for a little while, until it has or ends.
-  for (int attempt = 0; attempt < 200 && impl_->inRead; ++attempt) {
-    if (CancelIoEx(impl_->handle, nullptr)) return;
+  for (int attempt = 0; attempt < 20 && impl_->inRead; ++attempt) {
+    const HANDLE thread = impl_->reader.load();
+    if ((thread && CancelSynchronousIo(thread)) || CancelIoEx(impl_->handle, nullptr)) return;
     Sleep(1);
   }
 }

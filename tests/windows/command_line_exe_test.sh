@@ -17,7 +17,7 @@ work=$(mktemp -d)
 app_pid=
 trap cleanup_app_run EXIT
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-shown() { xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l; }
+shown() { { xdotool search --onlyvisible --name '.' 2>/dev/null || true; } | wc -l; }
 
 # --- a command-line mistake: the toolkit's usage on standard error, no box --------------------
 before=$(shown)
