@@ -174,6 +174,7 @@ void MyFrame::StartGlove(std::int32_t id) {
 void MyFrame::PauseRun() {
   if (!thread || thread->paused) return;
   thread->paused = true;  // the worker lets go of its buttons at its next pass
+  thread->Wake();         // which comes at once, however silent the glove
   NotifyState();
   sound_.Play(platform::PauseTones());
 }
@@ -181,6 +182,7 @@ void MyFrame::PauseRun() {
 void MyFrame::ResumeRun() {
   if (!thread || !thread->paused) return;
   thread->paused = false;
+  thread->Wake();
   NotifyState();
   sound_.Play(platform::ResumeTones());
 }
@@ -205,6 +207,12 @@ void MyFrame::RaiseWindow() {
   if (IsIconized()) Iconize(false);
   Show();
   Raise();
+}
+
+void MyFrame::CloseOnRequest() {
+  // Nobody may be there to click an open box away: what the run holds is let go now.
+  StopRun();
+  Close();
 }
 
 std::string MyFrame::RunState() const {
@@ -280,6 +288,9 @@ void MyFrame::EndRun() {
   if (!project.current) return;
   project.current->sampling = false;
   if (!thread) return;
+  // A silent glove would otherwise hold the worker, and this thread with it, in its read for up
+  // to four seconds: the window and the bus would not answer.
+  thread->Wake();
   while (thread->running) wxMilliSleep(20);
   // `running` goes false a few instructions before Entry returns, and it is also false while a
   // worker that was stopped early is still opening its port (it then sends "ssss" and "eeee",

@@ -55,6 +55,9 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   void ToggleRun();
   // Shows the window in front of the others.
   void RaiseWindow();
+  // A request to end from outside (a signal, a console event): the run ends at once, as Stop
+  // ends it, and the window closes as its close box closes it (after an open box, if any).
+  void CloseOnRequest();
 
   // "idle", "running", "paused" or "waiting for the glove" (the glove's device has gone, or its
   // port could not be opened yet, and the run waits for it). "idle" too once a run's worker has

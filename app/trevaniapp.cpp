@@ -2,12 +2,14 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 #include <limits>
 
 #include "app/myframe.h"
 #include "platform/desktop.h"
+#include "platform/toolkit_output.h"
 
 namespace {
 
@@ -52,6 +54,7 @@ std::optional<int> EndingOf(const platform::SessionClaim& claim) {
 bool TrevaniApp::OnInit() {
   SetVendorName("'Your company name'");
   SetAppName("'Your application name'");
+  platform::SendToolkitTextsToTheConsole();  // the command line's errors: no box
   if (!wxApp::OnInit()) return false;
 
   platform::SessionClaim claim = platform::ClaimSession(command_);
@@ -64,6 +67,9 @@ bool TrevaniApp::OnInit() {
   SetTopWindow(frame);
   frame->Show(true);
   frame->ServeSession(*session_);
+  endRequests_ = std::make_unique<platform::EndRequests>([window = wxWeakRef<MyFrame>(frame)] {
+    if (window) window->CloseOnRequest();
+  });
   if (command_.what == platform::Remote::Start) frame->StartGlove(command_.gloveId);
   if (command_.what == platform::Remote::Select) frame->SelectGlove(command_.gloveId);
   return true;
@@ -72,6 +78,7 @@ bool TrevaniApp::OnInit() {
 int TrevaniApp::OnRun() { return exitCode_ ? *exitCode_ : wxApp::OnRun(); }
 
 int TrevaniApp::OnExit() {
+  endRequests_.reset();
   session_.reset();  // the window has gone: nobody is left to take commands
   return wxApp::OnExit();
 }

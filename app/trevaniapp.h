@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/end_requests.h"
 #include "platform/session_instance.h"
 
 class TrevaniApp : public wxApp {
@@ -27,6 +28,7 @@ class TrevaniApp : public wxApp {
  private:
   platform::RemoteCommand command_;
   std::unique_ptr<platform::SessionInstance> session_;
+  std::unique_ptr<platform::EndRequests> endRequests_;
   std::optional<int> exitCode_;
 };
 

@@ -1,7 +1,5 @@
 #include "link/sampling_thread.h"
 
-#include <wx/utils.h>
-
 #include "glove/data_glove.h"
 #include "glove/project.h"
 #include "link/device_return.h"
@@ -30,11 +28,10 @@ bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 
 bool SamplingThread::AwaitPort(const std::function<bool()>& open) {
   constexpr int kRetryMs = 1000;
-  constexpr int kLookMs = 250;  // a Stop is seen within this
-  for (int tick = 1;; ++tick) {
+  for (;;) {
     if (!Sampling()) return false;
-    wxMilliSleep(kLookMs);
-    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && open()) return true;
+    if (port.Nap(kRetryMs)) continue;  // woken: the flags are looked at again
+    if (Sampling() && open()) return true;
   }
 }
 

@@ -19,10 +19,10 @@
 // is set, and applies the rules again from the first pass after it is cleared.
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
-// sets and clears `paused`, clears the glove's `sampling` flag to stop it and reads `running` and
-// `waiting`; everything else happens on the worker's own thread. The thread is joinable: its owner
-// waits for it and then deletes it, so the object and its `running` flag stay valid for as long as
-// the owner holds it.
+// sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
+// of these and reads `running` and `waiting`; everything else happens on the worker's own
+// thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
+// its `running` flag stay valid for as long as the owner holds it.
 #pragma once
 
 #include <atomic>
@@ -64,6 +64,11 @@ class SamplingThread : public wxThread {
   std::atomic<bool> ended{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
+
+  // Ends the worker's wait on the glove at once (a read of a silent glove, the wait for a gone
+  // device), so that a change of `sampling` or `paused` is seen within milliseconds rather than
+  // at the end of a four-second read.
+  void Wake() { port.Wake(); }
 
  protected:
   ExitCode Entry() override;

@@ -1,7 +1,8 @@
 // The glove's serial link: opens and configures its port, sends the two stream commands and
 // reads one framed packet at a time into the glove record.
 //
-// Threading: used by the sampling worker's thread only, which holds the port for one run.
+// Threading: used by the sampling worker's thread only, which holds the port for one run;
+// Wake alone may be called from any thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,10 @@ class SerialLink {
   // whole goes to glove.ProcessPacket. Consumed bytes are not examined again.
   void ReadPacket(DataGlove& glove);
   void ClosePort();
+  // Ends the read that waits on a silent glove now, or the next one (see SerialPort::Wake).
+  void Wake() { port_.Wake(); }
+  // Waits `ms` milliseconds, less when woken; true when woken.
+  bool Nap(int ms) { return port_.Nap(ms); }
   bool IsOpen() const { return port_.IsOpen(); }
   // The port's device went away during a read; it stays so until the port is opened again.
   bool DeviceGone() const { return port_.Gone(); }

@@ -1,7 +1,8 @@
 // The serial face of the platform layer: one device on a numbered port.
 //
 // Threading: a SerialPort belongs to one thread at a time (the sampling worker holds it for
-// the length of a run); none of its calls may run concurrently.
+// the length of a run); none of its calls may run concurrently, except Wake, which any thread
+// may call at any time while the object lives.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,16 @@ class SerialPort {
   // Blocks until `count` bytes came or a time-out ended the read; returns the bytes delivered.
   // The read that finds the device gone (Gone()) returns at once with what came before; every
   // later read of the gone device delivers nothing, once its total time-out has run, so that a
-  // caller that reads in a loop does not spin.
+  // caller that reads in a loop does not spin. A Wake ends a read that has received nothing
+  // yet at once, as if its time-out had run.
   std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  // Ends the Read or Nap that waits now, or else the next one that would wait, so that another
+  // thread's request (a stop, a pause) is seen at once however silent the line is. A read that
+  // is receiving bytes is not cut short: it ends by its own rules, within the interval time-out.
+  void Wake();
+  // Waits `ms` milliseconds, or less when woken (see Wake); true when woken. Works with the
+  // port open or closed.
+  bool Nap(int ms);
   // Writes the bytes; gives up once the line has taken nothing for about half a second (output
   // held by flow control, a device that does not drain). Returns the bytes written.
   std::size_t Write(const std::uint8_t* data, std::size_t count);

@@ -12,6 +12,7 @@
 struct AutostartEntry {
   std::string where;                    // the entry's file, or its registry value
   std::string command;                  // what it runs
+  std::string program;                  // the program of that command line, as it names it
   std::optional<std::int32_t> gloveId;  // the glove it starts on, when it runs trevani --start
 };
 
@@ -25,5 +26,11 @@ int SetAutostart(const Project& project, std::int32_t id);
 int RemoveAutostart();
 
 // The program that the entry starts: trevani beside the running zervo-project when it is there,
-// otherwise trevani as found on the PATH at login.
+// otherwise trevani as found on the PATH at login (on Windows the absolute path of the one found
+// on the PATH now, empty when there is none: the Run key holds an absolute path).
 std::string TrevaniProgram();
+
+// The file that the session would run at login for an entry's `program`: the program itself
+// when it names a path, the first of that name on the PATH for a bare name, as the session's
+// own autostart looks it up; empty when there is none that can be run.
+std::string SessionProgramPath(const std::string& program);

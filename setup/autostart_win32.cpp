@@ -25,6 +25,31 @@ std::string SystemText(LONG code) {
   return s.empty() ? "error " + std::to_string(code) : s;
 }
 
+// The program of a Run key's command line: in quotes, or up to the first space.
+std::string CommandProgram(const std::string& command) {
+  if (!command.empty() && command[0] == '"') {
+    const auto end = command.find('"', 1);
+    return command.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  }
+  return command.substr(0, command.find(' '));
+}
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// `name` in the folders of PATH, by its absolute path; empty when it is in none.
+std::string OnThePath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path || !*path) return std::string();
+  std::vector<char> found(MAX_PATH * 4);
+  const DWORD n = SearchPathA(path, name.c_str(), ".exe", static_cast<DWORD>(found.size()),
+                              found.data(), nullptr);
+  if (n == 0 || n >= found.size()) return std::string();
+  return std::string(found.data(), n);
+}
+
 }  // namespace
 
 std::string TrevaniProgram() {
@@ -34,8 +59,16 @@ std::string TrevaniProgram() {
   const auto slash = path.find_last_of("\\/");
   const std::string beside =
       (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "trevani.exe";
-  if (GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES) return beside;
-  return "trevani.exe";
+  if (IsFile(beside)) return beside;
+  // Not a bare name, whose lookup would depend on the folders searched at login: the path now.
+  return OnThePath("trevani.exe");
+}
+
+std::string SessionProgramPath(const std::string& program) {
+  if (program.empty()) return std::string();
+  if (program.find_first_of("\\/:") != std::string::npos)
+    return IsFile(program) ? program : std::string();
+  return OnThePath(program);
 }
 
 std::optional<AutostartEntry> ReadAutostart() {
@@ -52,6 +85,7 @@ std::optional<AutostartEntry> ReadAutostart() {
   AutostartEntry entry;
   entry.where = kWhere;
   entry.command = data;
+  entry.program = CommandProgram(entry.command);
   const auto at = entry.command.rfind(" --start ");
   if (at != std::string::npos) {
     char* end = nullptr;
@@ -67,8 +101,15 @@ int SetAutostart(const Project& project, std::int32_t id) {
     std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
     return 1;
   }
+  const std::string program = TrevaniProgram();
+  if (program.empty()) {
+    std::fprintf(stderr,
+                 "zervo-project: trevani.exe is neither beside zervo-project.exe nor on the "
+                 "PATH\n");
+    return 1;
+  }
   // A path in quotes: Windows paths cannot hold a quote themselves.
-  const std::string command = "\"" + TrevaniProgram() + "\" --start " + std::to_string(id);
+  const std::string command = "\"" + program + "\" --start " + std::to_string(id);
   HKEY key = nullptr;
   LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                 &key, nullptr);

@@ -55,7 +55,51 @@ std::string ExecArgument(const std::string& text) {
   return line;
 }
 
+// The first argument of an Exec line, with the file's string escape and the command line's
+// quoting taken off (the inverse of ExecArgument).
+std::string ExecProgram(const std::string& exec) {
+  std::string line;
+  for (std::size_t i = 0; i < exec.size(); ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+    line += exec[i];
+  }
+  std::string program;
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    for (i = 1; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      program += line[i];
+    }
+  } else {
+    while (i < line.size() && line[i] != ' ') program += line[i++];
+  }
+  std::string unfielded;
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    if (program[k] == '%' && k + 1 < program.size() && program[k + 1] == '%') ++k;
+    unfielded += program[k];
+  }
+  return unfielded;
+}
+
+bool Runnable(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
 }  // namespace
+
+std::string SessionProgramPath(const std::string& program) {
+  if (program.empty()) return std::string();
+  if (program.find('/') != std::string::npos) return Runnable(program) ? program : std::string();
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+    if (Runnable(candidate)) return candidate;
+  }
+  return std::string();
+}
 
 std::string TrevaniProgram() {
   std::vector<char> self(4096);
@@ -78,6 +122,7 @@ std::optional<AutostartEntry> ReadAutostart() {
   while (std::getline(in, line)) {
     if (line.rfind("Exec=", 0) != 0) continue;
     entry.command = line.substr(5);
+    entry.program = ExecProgram(entry.command);
     const auto at = entry.command.rfind(" --start ");
     if (at != std::string::npos) {
       const std::string id = entry.command.substr(at + 9);

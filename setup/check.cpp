@@ -92,6 +92,16 @@ void CheckAutostart(const Project& project, CheckReport& report) {
     report.Ok("autostart: off (zervo-project autostart ID starts trevani at login)");
     return;
   }
+  // Looked up as the session looks it up at login: a program moved or removed since the entry
+  // was made would start nothing, and nobody would see why.
+  if (SessionProgramPath(entry->program).empty()) {
+    const bool bare = entry->program.find_first_of("/\\") == std::string::npos;
+    report.Fail("autostart: " + entry->where + " runs " + entry->program +
+                    (bare ? ", which is not on the PATH" : ", which does not exist or cannot run"),
+                "zervo-project autostart ID again, with the zervo-project that lies beside the "
+                "trevani to start; or zervo-project autostart --off");
+    return;
+  }
   if (!entry->gloveId) {
     report.Warn("autostart: " + entry->where + " runs " + entry->command,
                 "it starts no glove's run: zervo-project autostart ID makes it do so");

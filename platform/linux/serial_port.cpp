@@ -1,12 +1,14 @@
 // The serial face on Linux: a terminal device opened exclusively and set to a raw binary line,
 // read with poll() under the time-out rules of a Windows COM port, through a small buffer that
-// takes what is waiting in one system call; USB adapters are asked for low latency. A device that
+// takes what is waiting in one system call, and woken early through an eventfd in the same poll;
+// USB adapters are asked for low latency. A device that
 // went away is opened again only the way the run first reached it, and only when it is the same.
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -93,7 +95,19 @@ std::string ResolvePortDevice(const std::string& portName) {
 }
 
 struct SerialPort::Impl {
+  Impl() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wakeFd < 0) Trace("eventfd: %s: reads are not woken early", std::strerror(errno));
+  }
+  ~Impl() {
+    if (wakeFd >= 0) close(wakeFd);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   int fd = -1;
+  // Readable once Wake was called, until a read or a nap that it ended takes the wake; it
+  // lives as long as the port object, whether a device is open or not.
+  const int wakeFd;
   std::string device;
   std::string error;
   int intervalMs = 0;       // 0: no limit between bytes
@@ -129,6 +143,31 @@ struct SerialPort::Impl {
 
   // Put back the line settings that OpenDevice found (after the output has gone out).
   void RestoreLine();
+
+  void TakeWake() {
+    std::uint64_t count = 0;
+    while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+
+  // Waits up to `ms` for a wake, and takes it; true when one came.
+  bool Nap(int ms) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    if (wakeFd < 0) {
+      std::this_thread::sleep_until(end);
+      return false;
+    }
+    for (;;) {
+      pollfd entry{wakeFd, POLLIN, 0};
+      const int ready = poll(&entry, 1, MillisecondsTo(end, Clock::now()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0) {
+        TakeWake();
+        return true;
+      }
+      return false;
+    }
+  }
 
   void Fail(const char* what, int code) {
     error = ErrorText(what, code);
@@ -341,7 +380,8 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (impl_->gone) {
     // Nothing will come: take the time-out as a silent line would, so that a caller that reads
     // in a loop does not spin at full speed.
-    if (impl_->totalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(impl_->totalMs));
+    if (impl_->totalMs > 0 && impl_->Nap(impl_->totalMs))
+      Trace("%s: read woken", impl_->device.c_str());
     return Delivered(impl_->device, buffer, 0, count);
   }
   // Bytes that came before this call are delivered at once, as the device's own queue would
@@ -371,8 +411,11 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
       waitMs = waitMs < 0 ? intervalWait : std::min(waitMs, intervalWait);
     }
 
-    pollfd entry{impl_->fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, waitMs);
+    // The wake is watched only until the first byte: a read that is receiving ends by its own
+    // rules, so that a packet is not cut in two.
+    pollfd entries[2] = {{impl_->fd, POLLIN, 0}, {impl_->wakeFd, POLLIN, 0}};
+    const nfds_t watched = got == 0 && impl_->wakeFd >= 0 ? 2 : 1;
+    const int ready = poll(entries, watched, waitMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       Trace("%s: poll: %s", impl_->device.c_str(), std::strerror(errno));
@@ -380,6 +423,12 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
       break;
     }
     if (ready == 0) continue;  // a time-out; the checks at the top decide
+    const pollfd& entry = entries[0];
+    if (entry.revents == 0) {
+      impl_->TakeWake();
+      Trace("%s: read woken", impl_->device.c_str());
+      break;
+    }
 
     if (entry.revents & POLLIN) {
       // Read ahead: everything that is waiting, up to the buffer's size; the caller gets what
@@ -451,6 +500,15 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
   Trace("%s: wrote %zu of %zu bytes", impl_->device.c_str(), done, count);
   return done;
 }
+
+void SerialPort::Wake() {
+  if (impl_->wakeFd < 0) return;
+  const std::uint64_t one = 1;
+  while (write(impl_->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+bool SerialPort::Nap(int ms) { return impl_->Nap(ms); }
 
 bool SerialPort::Gone() const { return impl_->gone; }
 

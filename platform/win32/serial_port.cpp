@@ -1,11 +1,12 @@
 // The serial face on Windows: a COM port through CreateFileA, its line set with the DCB of
 // GetCommState/SetCommState, its read time-outs with SetCommTimeouts, synchronous ReadFile and
-// WriteFile.
+// WriteFile; a read is woken early by cancelling it from the waking thread (CancelIoEx).
 #include "platform/serial_port.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/trace.h"
 #include "platform/win32/win32_error.h"
@@ -19,7 +20,22 @@ std::string ResolvePortDevice(const std::string& portName) {
 }
 
 struct SerialPort::Impl {
+  Impl() : wake(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Impl() {
+    if (wake) CloseHandle(wake);
+    if (HANDLE thread = reader.exchange(nullptr)) CloseHandle(thread);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   HANDLE handle = INVALID_HANDLE_VALUE;
+  // Set by Wake until the read or nap that it ended takes it (a manual-reset event).
+  const HANDLE wake;
+  // A Read is between its look at `wake` and the end of its ReadFile: a Wake cancels it.
+  std::atomic<bool> inRead{false};
+  // The thread that reads, for a cancel of its synchronous ReadFile (opened at its first read).
+  std::atomic<HANDLE> reader{nullptr};
+  DWORD readerId = 0;
   std::string name;
   std::string error;
   DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
@@ -29,6 +45,11 @@ struct SerialPort::Impl {
   DCB savedLine{};
   bool restoreLine = false;
   SerialPort::Refusal refusal = SerialPort::Refusal::kNone;
+
+  // Takes a wake that is there now; true when there was one.
+  bool TakeWake() {
+    return wake && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0 && ResetEvent(wake);
+  }
 
   void Fail(const char* what, DWORD code) {
     failure = code;
@@ -114,10 +135,18 @@ bool SerialPort::SetTimeouts(int intervalMs, int totalMs) {
 
 namespace {
 
-// Sleeps until `totalMs` have passed since `start`.
-void WaitOut(ULONGLONG start, DWORD totalMs) {
+// Waits until `totalMs` have passed since `start`, or less when `wake` is set; true when woken
+// (the wake is taken).
+bool WaitOut(ULONGLONG start, DWORD totalMs, HANDLE wake) {
   const ULONGLONG elapsed = GetTickCount64() - start;
-  if (elapsed < totalMs) Sleep(static_cast<DWORD>(totalMs - elapsed));
+  const DWORD left = elapsed < totalMs ? static_cast<DWORD>(totalMs - elapsed) : 0;
+  if (!wake) {
+    Sleep(left);
+    return false;
+  }
+  if (WaitForSingleObject(wake, left) != WAIT_OBJECT_0) return false;
+  ResetEvent(wake);
+  return true;
 }
 
 }  // namespace
@@ -127,15 +156,34 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   const ULONGLONG start = GetTickCount64();
   if (impl_->gone) {
     // Every read of a device that has gone takes its time-out, as a silent line's would.
-    WaitOut(start, impl_->totalMs);
+    WaitOut(start, impl_->totalMs, impl_->wake);
     Trace("%s: read nothing: the device has gone", impl_->name.c_str());
     return 0;
   }
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
   DWORD got = 0;
+  if (impl_->readerId != GetCurrentThreadId()) {
+    impl_->readerId = GetCurrentThreadId();
+    HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, impl_->readerId);
+    if (HANDLE before = impl_->reader.exchange(thread)) CloseHandle(before);
+  }
+  impl_->inRead = true;
+  if (impl_->TakeWake()) {
+    impl_->inRead = false;
+    Trace("%s: read woken", impl_->name.c_str());
+    return 0;
+  }
   const BOOL ok = ReadFile(impl_->handle, buffer, asked, &got, nullptr);
+  const DWORD failure = ok ? 0 : GetLastError();
+  impl_->inRead = false;
+  if (!ok && failure == ERROR_OPERATION_ABORTED) {
+    impl_->TakeWake();
+    Trace("%s: read woken", impl_->name.c_str());
+    TraceRead(impl_->name.c_str(), buffer, got, asked);
+    return got;
+  }
   if (!ok) {
-    Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", GetLastError()).c_str());
+    Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", failure).c_str());
     got = 0;
     // A line error stops the port's reads until it is cleared.
     DWORD errors = 0;
@@ -161,7 +209,7 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     // device gone ends at once, as its caller now knows.
     if (!impl_->gone && impl_->totalMs > 0 && GetTickCount64() - start < impl_->totalMs) {
       Trace("%s: read ended early with nothing, waiting out the time-out", impl_->name.c_str());
-      WaitOut(start, impl_->totalMs);
+      if (WaitOut(start, impl_->totalMs, impl_->wake)) Trace("%s: read woken", impl_->name.c_str());
     }
   }
   TraceRead(impl_->name.c_str(), buffer, got, asked);
@@ -184,6 +232,23 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
   Trace("%s: wrote %lu of %lu bytes", impl_->name.c_str(), static_cast<unsigned long>(done),
         static_cast<unsigned long>(count));
   return done;
+}
+
+void SerialPort::Wake() {
+  if (!impl_->wake) return;
+  SetEvent(impl_->wake);
+  // A read that has looked at the event already is cancelled (the reading thread's synchronous
+  // I/O, or the port's I/O where the system knows it so). It may not have reached the
+  // system yet (nothing to cancel then): tried again for a little while, until it has or ends.
+  for (int attempt = 0; attempt < 20 && impl_->inRead; ++attempt) {
+    const HANDLE thread = impl_->reader.load();
+    if ((thread && CancelSynchronousIo(thread)) || CancelIoEx(impl_->handle, nullptr)) return;
+    Sleep(1);
+  }
+}
+
+bool SerialPort::Nap(int ms) {
+  return WaitOut(GetTickCount64(), static_cast<DWORD>(std::max(0, ms)), impl_->wake);
 }
 
 bool SerialPort::Gone() const { return impl_->gone; }

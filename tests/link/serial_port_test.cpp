@@ -410,6 +410,88 @@ TEST_F(PortRead, steadyBytes_stillEndAtTotalTimeoutFromCallStart) {
   EXPECT_LT(seconds, 1.5);
 }
 
+// ---- waking a read -------------------------------------------------------------------------
+
+double Since(Clock::time_point start) { return link_test::SecondsSince(start); }
+
+// Another thread's Wake ends a read of a silent line at once, with nothing; it is taken by that
+// read, so the next one waits its time-out again.
+TEST_F(PortRead, wakeDuringSilentRead_endsItAtOnce_onlyThatRead) {
+  port_.SetTimeouts(100, 4000);
+  std::thread waker([this] {
+    std::this_thread::sleep_for(100ms);
+    port_.Wake();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  const double woken = Since(start);
+  waker.join();
+  EXPECT_GE(woken, 0.095);
+  EXPECT_LT(woken, 0.3);
+  port_.SetTimeouts(100, 300);
+  const auto again = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  EXPECT_GE(Since(again), 0.295) << "the wake was taken";
+}
+
+// A wake that comes between reads ends the next read that would wait; bytes that are there are
+// delivered first, and a read that is receiving bytes ends by its own rules.
+TEST_F(PortRead, wakeBeforeRead_endsTheNextWait_notWhatCameOrIsComing) {
+  port_.SetTimeouts(100, 4000);
+  port_.Wake();
+  auto start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 5), 0u);
+  EXPECT_LT(Since(start), 0.1);
+
+  ASSERT_TRUE(glove_.sim().Send({1, 2, 3, 4, 5}));
+  std::this_thread::sleep_for(50ms);
+  port_.Wake();
+  EXPECT_EQ(port_.Read(buffer_, 5), 5u) << "waiting bytes before the wake";
+  start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 5), 0u) << "then the wake";
+  EXPECT_LT(Since(start), 0.1);
+
+  sim::Player player(glove_.sim(), Trickle(10, 40ms));
+  std::thread waker([this] {
+    std::this_thread::sleep_for(150ms);
+    port_.Wake();
+  });
+  EXPECT_EQ(port_.Read(buffer_, 10), 10u) << "a packet is not cut in two";
+  waker.join();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(buffer_[i], i + 1);
+}
+
+// Nap waits as long as asked unless woken, with the port open or closed; a read of a device
+// that has gone waits out its time-out the same way.
+TEST_F(PortRead, nap_andReadOfGoneDevice_endEarlyWhenWoken) {
+  auto start = Clock::now();
+  EXPECT_FALSE(port_.Nap(200));
+  EXPECT_GE(Since(start), 0.195);
+  port_.Close();
+  std::thread waker([this] {
+    std::this_thread::sleep_for(100ms);
+    port_.Wake();
+  });
+  start = Clock::now();
+  EXPECT_TRUE(port_.Nap(4000));
+  EXPECT_LT(Since(start), 0.3);
+  waker.join();
+
+  ASSERT_TRUE(port_.Open("COM3"));
+  port_.SetTimeouts(100, 4000);
+  glove_.sim().Vanish();
+  EXPECT_EQ(port_.Read(buffer_, 1), 0u);
+  ASSERT_TRUE(port_.Gone());
+  std::thread again([this] {
+    std::this_thread::sleep_for(100ms);
+    port_.Wake();
+  });
+  start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 1), 0u);
+  EXPECT_LT(Since(start), 0.3);
+  again.join();
+}
+
 // The glove is unplugged during a read: that read ends at once and the port says the device has
 // gone; every read after it takes its whole time-out instead of returning at once, and sleeps
 // through it.

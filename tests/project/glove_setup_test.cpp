@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -335,32 +337,50 @@ TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
   }
 }
 
-// What the session starts at login: nothing, a glove's run, or the run of a glove since removed
-// (the start would then show "No glove with id N").
+// What the session starts at login: nothing, a glove's run, the run of a glove since removed
+// (the start would then show "No glove with id N"), or a program that is no longer there.
 TEST_F(GloveSetup, check_reportsTheAutostartEntry) {
   StartSim({});
   AddGlove("good", 3);
   AddGlove("other", 3);
+  // The build's zervo-project has no trevani beside it: the entry names the one on the PATH.
+  const std::string bin = temp.File("bin");
+  fs::create_directories(bin);
+  const std::string trevani = bin + "/trevani";
+  testing_support::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+  const auto install = [&] {
+    std::ofstream(trevani) << "#!/bin/sh\n";
+    fs::permissions(trevani, fs::perms::owner_all);
+  };
+  const auto uninstall = [&] { fs::remove(trevani); };
+  const auto notRunnable = [&] { fs::permissions(trevani, fs::perms::owner_read); };
   struct Step {
     std::vector<std::string> before;
+    std::function<void()> change;
     std::string line;
     int status;
   };
   const std::string entry = temp.path() + "/config/autostart/trevani.desktop";
+  const std::string gone = "FAIL  autostart: " + entry + " runs trevani, which is not on the PATH";
   const Step steps[] = {
-      {{}, "ok    autostart: off", 0},
-      {{"autostart", "2"}, "ok    autostart: trevani --start 2 at login (" + entry + ")", 0},
+      {{}, install, "ok    autostart: off", 0},
+      {{"autostart", "2"}, {}, "ok    autostart: trevani --start 2 at login (" + entry + ")", 0},
+      {{}, uninstall, gone, 1},
+      {{}, [&] { install(), notRunnable(); }, gone, 1},
+      {{}, install, "ok    autostart: trevani --start 2 at login", 0},
       {{"remove", "2"},
+       {},
        "FAIL  autostart: trevani --start 2 at login (" + entry +
            "), and the project has no such glove",
        1},
-      {{"autostart", "--off"}, "ok    autostart: off", 0},
+      {{"autostart", "--off"}, {}, "ok    autostart: off", 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.line);
     if (!step.before.empty()) {
       ASSERT_EQ(Tool(step.before).Wait(), 0);
     }
+    if (step.change) step.change();
     Process& run = Tool({"check"});
     EXPECT_EQ(run.Wait(), step.status) << run.Out();
     EXPECT_THAT(run.Out(), HasSubstr(step.line));

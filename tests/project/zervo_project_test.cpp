@@ -290,6 +290,13 @@ TEST_F(Autostart, programFolderWithShellAndFieldCharacters_quotedAsOneArgument) 
   EXPECT_TRUE(Contains(text, "\nExec=\"" + temp.File("") +
                                  "tools \\\\\"a\\\\\" \\\\$HOME 100%%/trevani\" --start 1\n"))
       << text;
+  // check reads the same program back out of the line, and finds it; gone, it fails it.
+  ToolRun check = Tool({"check"});
+  EXPECT_TRUE(Contains(check.out, "ok    autostart: trevani --start 1 at login")) << check.out;
+  fs::remove(folder + "/trevani");
+  check = Tool({"check"});
+  EXPECT_TRUE(Contains(check.out, "runs " + folder + "/trevani, which does not exist"))
+      << check.out;
 }
 
 TEST_F(ZervoProject, deviceOverRealFile_refusedAndNothingAdded) {

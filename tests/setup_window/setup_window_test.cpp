@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "glove/project.h"
@@ -252,7 +253,8 @@ TEST_F(SetupWindow, liveView_bendsPressAndReleaseAsTheRules_pointerLeftAlone) {
   EXPECT_EQ(wxGetMousePosition(), pointer) << "the view never moves the pointer";
 }
 
-// The picture is drawn at most at the screen's pace, however fast packets come.
+// The picture is drawn at most at the screen's pace, however fast packets come and the hand
+// moves.
 TEST_F(SetupWindow, liveView_redrawsAtMostThirtyTimesASecond) {
   AddToProject("Right glove", 3, 0);
   StreamingGlove glove(3);
@@ -260,9 +262,18 @@ TEST_F(SetupWindow, liveView_redrawsAtMostThirtyTimesASecond) {
   SelectStreaming(0);
   const int paints = frame.picture()->paints();
   const std::uint64_t sent = glove.sent();
+  std::atomic<bool> still{false};
+  std::thread tilting([&] {
+    for (int tenth = 0; !still; tenth = (tenth + 3) % 300) {
+      glove.tiltX = tenth;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   // Against the time that really passed: on a loaded machine the loop runs longer than asked.
   const auto start = std::chrono::steady_clock::now();
   RunFor(2000);
+  still = true;
+  tilting.join();
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
@@ -273,6 +284,24 @@ TEST_F(SetupWindow, liveView_redrawsAtMostThirtyTimesASecond) {
   EXPECT_GE(drawn, 10) << "it does redraw";
   std::printf("live view: %d redraws for %llu packets in %lld ms\n", drawn,
               static_cast<unsigned long long>(glove.sent() - sent), ms);
+}
+
+// A glove held still keeps sending the same readings: the picture shows nothing new, so it is
+// not drawn again; a bent finger is drawn at once.
+TEST_F(SetupWindow, liveView_stillGlove_drawsNothingNew_untilTheHandMoves) {
+  AddToProject("Right glove", 3, 0);
+  StreamingGlove glove(3);
+  SetupFrame& frame = Open();
+  SelectStreaming(0);
+  RunFor(300);  // the averaging window fills with the still hand
+  const int paints = frame.picture()->paints();
+  const std::uint64_t sent = glove.sent();
+  RunFor(1000);
+  EXPECT_GE(glove.sent() - sent, 50u);
+  EXPECT_EQ(frame.picture()->paints(), paints) << "nothing changed";
+  glove.fingers[1] = 600;
+  EXPECT_TRUE(RunUntil([&] { return frame.picture()->GetLabel().Contains("finger 2: raw 600"); }));
+  EXPECT_GT(frame.picture()->paints(), paints);
 }
 
 // ---- failures --------------------------------------------------------------------------------

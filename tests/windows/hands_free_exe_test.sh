@@ -44,7 +44,9 @@ rm -f "$WINEPREFIX/drive_c/windows/zervo.ini"
 
 # At login: the user's Run key starts the glove's run; --off takes it away.
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
-"$wine" "$project" autostart 1 >"$work/autostart.txt" 2>&1 ||
+# zervo-project.exe has no trevani.exe beside it in the build: the one on the PATH.
+WINEPATH=$("$wine" winepath -w "$(dirname "$trevani")" 2>/dev/null | tr -d '\r') \
+  "$wine" "$project" autostart 1 >"$work/autostart.txt" 2>&1 ||
   fail "zervo-project.exe autostart 1: $(cat "$work/autostart.txt")"
 "$wine" reg query "$run_key" /v Trevani 2>/dev/null | tr -d '\r' >"$work/run.txt"
 grep -q 'trevani\.exe" --start 1$' "$work/run.txt" || fail "the Run key holds: $(cat "$work/run.txt")"

@@ -207,6 +207,30 @@ TEST_F(PortLine, afterGap_nextReadStartsWithLaterBytes) {
   EXPECT_TRUE(player.Wait());
 }
 
+// Another thread's Wake ends a read of a silent line at once (it cancels the read), and a wake
+// between reads ends the next one; it is taken by that read, so later reads wait again.
+TEST_F(PortLine, wake_endsTheSilentReadAtOnce_thenReadsWaitAgain) {
+  port_.SetTimeouts(100, 4000);
+  std::thread waker([this] {
+    std::this_thread::sleep_for(200ms);
+    port_.Wake();
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  const double woken = link_test::SecondsSince(start);
+  waker.join();
+  EXPECT_GE(woken, 0.19);
+  EXPECT_LT(woken, 0.6);
+  port_.Wake();
+  start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  EXPECT_LT(link_test::SecondsSince(start), 0.2) << "a wake before the read";
+  port_.SetTimeouts(100, 300);
+  start = Clock::now();
+  EXPECT_EQ(port_.Read(buffer_, 17), 0u);
+  EXPECT_GE(link_test::SecondsSince(start), 0.29) << "the wake was taken";
+}
+
 // The glove is unplugged during a read: that read ends empty at its time-out, and every read
 // after it takes its whole time-out too and sleeps through it. (Windows fails the read in
 // progress at once; Wine sees the hung-up line as readable and spins until that read's time-out

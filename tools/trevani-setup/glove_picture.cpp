@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "pointer/pointer_rules.h"
 
@@ -42,6 +45,20 @@ wxString Number(double value, const char* format) {
   return wxString::Format(format, value);
 }
 
+template <typename T, std::size_t N>
+bool SameValues(const T (&a)[N], const T (&b)[N]) {
+  return std::equal(std::begin(a), std::end(a), std::begin(b));
+}
+
+// Every value of the two snapshots but the packet count, which the picture does not show: the
+// common case of a glove held still, told apart without formatting a text.
+bool SameReadings(const GloveSnapshot& a, const GloveSnapshot& b) {
+  return a.live == b.live && a.rangesKnown == b.rangesKnown && a.type == b.type &&
+         SameValues(a.raw, b.raw) && SameValues(a.fmin, b.fmin) && SameValues(a.fmax, b.fmax) &&
+         SameValues(a.flex, b.flex) && SameValues(a.angle, b.angle) && a.dx == b.dx &&
+         a.dy == b.dy && a.leftHeld == b.leftHeld && a.rightHeld == b.rightHeld;
+}
+
 }  // namespace
 
 GlovePicture::GlovePicture(wxWindow* parent, wxWindowID id)
@@ -51,13 +68,28 @@ GlovePicture::GlovePicture(wxWindow* parent, wxWindowID id)
   SetMinSize(FromDIP(
       wxSize(kMargin + 5 * kColumn + kMargin + 2 * kTiltRadius + kMargin + kButtonWidth + kMargin,
              2 * kMargin + kBarHeight + 5 * kTextLine)));
-  SetLabel(DescribeSnapshot(snapshot_));
+  label_ = DescribeSnapshot(snapshot_);
+  SetLabel(label_);
   Bind(wxEVT_PAINT, &GlovePicture::OnPaint, this);
 }
 
 void GlovePicture::Show(const GloveSnapshot& snapshot) {
+  if (SameReadings(snapshot, snapshot_)) {
+    snapshot_ = snapshot;
+    return;
+  }
+  // The label holds the values drawn, rounded as drawn (a tenth of a degree, a whole percent:
+  // less than a pixel), but for the ranges while they are not known; the hand and the
+  // calibration's state decide how they are drawn.
+  std::string label = DescribeSnapshot(snapshot);
+  const bool same =
+      label == label_ && snapshot.type == snapshot_.type && snapshot.live == snapshot_.live &&
+      snapshot.rangesKnown == snapshot_.rangesKnown && SameValues(snapshot.fmin, snapshot_.fmin) &&
+      SameValues(snapshot.fmax, snapshot_.fmax);
   snapshot_ = snapshot;
-  SetLabel(DescribeSnapshot(snapshot_));
+  if (same) return;
+  label_ = std::move(label);
+  SetLabel(label_);
   Refresh(false);
 }
 

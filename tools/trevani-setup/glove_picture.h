@@ -14,7 +14,8 @@ class GlovePicture : public wxWindow {
  public:
   GlovePicture(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-  // What to draw next; repaints. The picture's accessible label follows it.
+  // What to draw next; repaints when it would look different from what is drawn (a still
+  // glove's packets repaint nothing). The picture's accessible label follows it.
   void Show(const GloveSnapshot& snapshot);
   const GloveSnapshot& snapshot() const { return snapshot_; }
   // Number of times the picture has been painted, for tests of the redraw pace.
@@ -26,5 +27,6 @@ class GlovePicture : public wxWindow {
   void OnPaint(wxPaintEvent& event);
 
   GloveSnapshot snapshot_;
+  std::string label_;  // DescribeSnapshot(snapshot_)
   int paints_ = 0;
 };
