@@ -56,16 +56,14 @@ Section "Screen"
     Modes "1280x1024"
   EndSubSection
 EndSection
-# The glove's virtual mouse with exact steps (the flat acceleration profile), and both buttons
-# as themselves: libinput turns left and right pressed together into the middle button on a
-# mouse that has none, unless told not to.
+# The glove's virtual mouse with exact steps (the flat acceleration profile), as the README
+# tells users to set it; both buttons stay apart with nothing set.
 Section "InputClass"
   Identifier "Trevani glove pointer"
   MatchProduct "Trevani glove pointer"
   MatchDevicePath "/dev/input/event*"
   Driver "libinput"
   Option "AccelProfile" "flat"
-  Option "MiddleEmulation" "off"
 EndSection
 CONF
   Xorg :0 -config /tmp/xorg.conf -noreset -nolisten tcp \
