@@ -226,7 +226,7 @@ weston_run() {
     TREVANI_DEVICE_QUERY="cat /tmp/weston.log" TREVANI_DEVICE_NAME="Trevani glove pointer" \
     TREVANI_FLAT=1 "$build/tests/kernel/uinput_wayland_test"
   local status=$?
-  [ $status -eq 0 ] || tail -n 40 /tmp/weston.log
+  [ $status -eq 0 ] || { grep -n -i -E "input|libinput|seat|session|tty|vt" /tmp/weston.log; tail -n 10 /tmp/weston.log; cat /tmp/weston.out; }
   return $status
 }
 

@@ -131,7 +131,9 @@ class ProgramOnTheCompositor : public testing::Test {
         folder_.File("wev-stderr"));
     for (int i = 0; i < 200 && !log_.HasPointer(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(log_.HasPointer()) << "the client's seat has no pointer";
+    ASSERT_TRUE(log_.HasPointer())
+        << "the client's seat has no pointer:\n"
+        << Tail(e2e::Capture("cat " + folder_.File("wev") + " " + folder_.File("wev-stderr")));
     // The pointer enters the client's surface with its first move, right and down, away from
     // the corner where a compositor may have put it and towards the middle.
     Send(Sample(-60, 75), 40);
