@@ -133,7 +133,8 @@ class ProgramOnTheCompositor : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(log_.HasPointer())
         << "the client's seat has no pointer:\n"
-        << Tail(e2e::Capture("cat " + folder_.File("wev") + " " + folder_.File("wev-stderr")));
+        << Tail(e2e::Capture("grep -E 'wl_seat|wl_pointer' " + folder_.File("wev") + "; cat " +
+                             folder_.File("wev-stderr")));
     // The pointer enters the client's surface with its first move, right and down, away from
     // the corner where a compositor may have put it and towards the middle.
     Send(Sample(-60, 75), 40);
