@@ -176,7 +176,8 @@ CONF
 
 sway_env() {
   "${wayland_user[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$swaysock" TREVANI_COMPOSITOR=sway \
-    TREVANI_DEVICE_QUERY="swaymsg -t get_inputs" TREVANI_DEVICE_NAME=0:0:Trevani_glove_pointer "$@"
+    TREVANI_DEVICE_QUERY="swaymsg -t get_inputs" TREVANI_DEVICE_NAME=0:0:Trevani_glove_pointer \
+    TREVANI_WINDOWS_QUERY="swaymsg -t get_tree" "$@"
 }
 
 sway_run() {

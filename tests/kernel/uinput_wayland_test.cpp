@@ -6,6 +6,7 @@
 //   TREVANI_COMPOSITOR      its name, for the figures printed
 //   TREVANI_DEVICE_QUERY    a shell command that prints the compositor's input devices
 //   TREVANI_DEVICE_NAME     the name the documents give for the device there
+//   TREVANI_WINDOWS_QUERY   a shell command that prints the compositor's windows, if it has one
 //   TREVANI_FLAT            1 when the compositor gives the device the flat profile
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,7 +126,18 @@ class ProgramOnTheCompositor : public testing::Test {
                                            std::chrono::steady_clock::now() - asked)
                                            .count()));
 
-    // The client comes after the program's window, so that it is the one on top.
+    // The client comes after the program's window, so that it is the one on top and a window
+    // that maps later does not take the pointer from it.
+    if (const std::string windows = Env("TREVANI_WINDOWS_QUERY"); !windows.empty()) {
+      std::string tree;
+      for (int i = 0; i < 600 && tree.find("Zervo 2.0 - Trevani") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        tree = e2e::Capture(windows + " 2>&1");
+      }
+      ASSERT_NE(tree.find("Zervo 2.0 - Trevani"), std::string::npos)
+          << "the program's window is not on the compositor:\n"
+          << Tail(tree);
+    }
     client_ = std::make_unique<Program>(
         "/bin/sh", std::vector<std::string>{"-c", "exec stdbuf -oL wev >" + folder_.File("wev")},
         folder_.File("wev-stderr"));
