@@ -46,7 +46,8 @@ std::uint64_t CpuSnapshot::SpentSince(const CpuSnapshot& earlier, pid_t thread) 
 }
 
 ProgramProcess::ProgramProcess(const std::string& path, const std::vector<std::string>& environment,
-                               const std::string& stderrFile) {
+                               const std::string& stderrFile,
+                               const std::vector<std::string>& args) {
   name_ = path.substr(path.find_last_of('/') + 1).substr(0, 15);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -59,7 +60,10 @@ ProgramProcess::ProgramProcess(const std::string& path, const std::vector<std::s
       dup2(null, 0);
       dup2(null, 1);
     }
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
 }

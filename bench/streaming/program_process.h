@@ -22,10 +22,10 @@ struct CpuSnapshot {
 
 class ProgramProcess {
  public:
-  // Starts `path` with the given environment variables added to ours; standard error goes to
-  // `stderrFile`.
+  // Starts `path` with `args` and the given environment variables added to ours; standard
+  // error goes to `stderrFile`.
   ProgramProcess(const std::string& path, const std::vector<std::string>& environment,
-                 const std::string& stderrFile);
+                 const std::string& stderrFile, const std::vector<std::string>& args = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;

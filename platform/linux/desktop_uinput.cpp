@@ -1,6 +1,6 @@
-// The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left and
-// a right button) that the desktop reads like a real one, whatever draws the screen. The screen
-// saver is held off over the session bus.
+// The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left, a
+// middle and a right button) that the desktop reads like a real one, whatever draws the
+// screen. The screen saver is held off over the session bus.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -88,11 +88,14 @@ class VirtualMouse {
     setup.id.bustype = BUS_VIRTUAL;
     setup.id.version = 1;
     std::strncpy(setup.name, kVirtualMouseName, UINPUT_MAX_NAME_SIZE - 1);
+    // The middle button is declared and never sent: libinput turns left and right pressed
+    // together into a middle click (a paste) on a mouse without one, whatever it is told.
     const bool made =
         ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
-        ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0 && ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
-        ioctl(fd, UI_SET_RELBIT, REL_X) == 0 && ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 &&
-        ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ioctl(fd, UI_DEV_CREATE) == 0;
+        ioctl(fd, UI_SET_KEYBIT, BTN_MIDDLE) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0 &&
+        ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 && ioctl(fd, UI_SET_RELBIT, REL_X) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 && ioctl(fd, UI_DEV_SETUP, &setup) == 0 &&
+        ioctl(fd, UI_DEV_CREATE) == 0;
     if (!made) {
       reason = std::string("the device cannot be made: ") + std::strerror(errno);
       close(fd);

@@ -8,10 +8,11 @@ TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev dbus-daem
   libglib2.0-bin mandoc man-db groff-base desktop-file-utils appstream lintian)
 # Making the packages (scripts/package): the Debian package's checker and build flags.
 PACKAGE_PACKAGES=(lintian dpkg-dev)
-# The virtual mouse's cases on a real kernel: Debian's kernel booted by qemu (without KVM), a
-# busybox initramfs, and an X server in the guest (dummy video, libinput, udev).
+# The virtual mouse's cases on a real kernel: Debian's kernel booted by qemu, a busybox
+# initramfs, an X server in the guest (dummy video, libinput, udev), and Wayland compositors
+# there (sway with a seat from seatd, weston) with a client that logs what it is sent (wev).
 KERNEL_PACKAGES=(qemu-system-x86 busybox-static kmod udev xserver-xorg-core
-  xserver-xorg-video-dummy xserver-xorg-input-libinput)
+  xserver-xorg-video-dummy xserver-xorg-input-libinput sway seatd weston wev)
 # The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
 # (Debian's python3-xlib) and screenshots.
 DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)

@@ -135,7 +135,8 @@ TEST_F(VirtualMouse, nameBusAndCapabilities) {
   EXPECT_EQ(id.bustype, BUS_VIRTUAL);
   EXPECT_THAT(SetBits(reader->fd(), 0, EV_CNT), ElementsAre(EV_SYN, EV_KEY, EV_REL));
   EXPECT_THAT(SetBits(reader->fd(), EV_REL, REL_CNT), ElementsAre(REL_X, REL_Y));
-  EXPECT_THAT(SetBits(reader->fd(), EV_KEY, KEY_CNT), ElementsAre(BTN_LEFT, BTN_RIGHT));
+  // The middle button is there for the desktop's sake only: nothing ever sends it.
+  EXPECT_THAT(SetBits(reader->fd(), EV_KEY, KEY_CNT), ElementsAre(BTN_LEFT, BTN_RIGHT, BTN_MIDDLE));
   // Console tools such as gpm read it too.
   EXPECT_TRUE(HasNode(sysName, "mouse"));
   // The same device serves every desktop the process opens.

@@ -1,7 +1,8 @@
 // The whole program with the kernel's virtual mouse, on an X server of the guest system's own
 // (the dummy video driver, libinput reading the device, the flat acceleration profile): glove
-// tilt moves the X pointer by exactly the rules' steps, bends press and release the buttons, and
-// a program killed while it holds a button leaves none held. Driven from outside as the
+// tilt moves the X pointer by exactly the rules' steps, bends press and release the buttons
+// (both at once as left and right, with no setting of the server's for it), and a program
+// killed while it holds a button leaves none held. Driven from outside as the
 // end-to-end cases drive the program; the guest is slow (no hardware help), so waits are longer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,8 +98,9 @@ TEST_F(ProgramOnTheVirtualMouse, tiltMovesByExactSteps_bendsPressButtons_killRel
     EXPECT_EQ(session_.x().Await(expected, 5000), expected);
   }
 
-  // The right button goes down well before the left one: libinput takes the two pressed
-  // together on a mouse without a middle button for the middle one.
+  // Both fingers bent together, as a fist does, press the right button one packet before the
+  // left: the two arrive as themselves, not as the middle button libinput makes of left and
+  // right pressed together on a mouse that has none.
   const Pointer at = Settle(Sample(0, 0));
   struct Hand {
     std::array<double, 5> bend;
@@ -106,6 +108,7 @@ TEST_F(ProgramOnTheVirtualMouse, tiltMovesByExactSteps_bendsPressButtons_killRel
   };
   const Hand hands[] = {{{60, 0, 0, 0, 0}, true, false}, {{38, 0, 0, 0, 0}, true, false},
                         {{0, 0, 0, 0, 0}, false, false}, {{0, 0, 0, 50, 0}, false, true},
+                        {{0, 45, 0, 50, 0}, true, true}, {{0, 0, 0, 0, 0}, false, false},
                         {{0, 45, 0, 50, 0}, true, true}, {{0, 0, 0, 0, 0}, false, false},
                         {{60, 0, 0, 0, 0}, true, false}};
   for (const Hand& h : hands) {

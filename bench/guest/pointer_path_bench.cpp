@@ -1,0 +1,357 @@
+// The cost of the virtual mouse's way to a Wayland client, measured in the kernel guest beside
+// the X path in the same boot (the guest runs without hardware help, so only ratios within one
+// boot mean much). `trevani --start 1` runs on a simulated glove that streams a tilt course,
+// each packet's move noted where it arrives: at a Wayland client (wev, each motion line stamped
+// as it comes through a pipe) or at an X client watching the root window. Beside them, a bare
+// thread that only reads each packet and writes one event to a uinput device of its own.
+//   guest_pointer_bench x11 [--packets N] [--rate R]       the program through XTest on DISPLAY
+//   guest_pointer_bench wayland [--packets N] [--rate R]   the program's virtual mouse, then
+//                                                          the bare thread, on WAYLAND_DISPLAY
+// Prints CPU per packet (the program's, all threads; the bare thread's own) and the delay from
+// the write of a packet's last byte to its move at the client.
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/guest/client_stamper.h"
+#include "bench/streaming/program_process.h"
+#include "bench/streaming/tilt_course.h"
+#include "bench/streaming/x_observer.h"
+#include "glove/project.h"
+#include "platform/messages.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sim/sim_glove.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kComport = 3;
+constexpr int kHalfPeriod = 40;
+
+struct Options {
+  std::string path;
+  std::size_t packets = 1000;
+  double rate = 100;
+};
+
+class NoMessages : public platform::Messages {
+ public:
+  void Show(const wxString& text) override {
+    std::fprintf(stderr, "message: %s\n", text.utf8_string().c_str());
+  }
+};
+
+struct Figures {
+  double cpuUs = -1;
+  double medianUs = -1, p90Us = -1;
+  double toDeviceMs = -1;  // from the packet to the kernel's stamp of its event
+  std::size_t moving = 0, seen = 0;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return -1;
+  const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()));
+  std::nth_element(values.begin(), values.begin() + at, values.end());
+  return values[at];
+}
+
+// The k-th move seen belongs to the k-th packet that moves the pointer.
+void Delays(const std::vector<Clock::time_point>& written, const std::vector<bool>& moves,
+            const std::vector<Clock::time_point>& seen, Figures& f) {
+  std::vector<double> delays;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (!moves[i]) continue;
+    ++f.moving;
+    if (k < seen.size() && seen[k] >= written[i])
+      delays.push_back(std::chrono::duration<double, std::micro>(seen[k] - written[i]).count());
+    ++k;
+  }
+  f.seen = std::min(seen.size(), f.moving);
+  f.medianUs = Percentile(delays, 0.5);
+  f.p90Us = Percentile(delays, 0.9);
+}
+
+// Each motion belongs to the last packet written before the kernel stamped the device's event
+// (the stamp is in whole milliseconds; a packet's move reaches the device well within the 10 ms
+// between packets), so that a move lost or merged on the way does not shift the others.
+void Delays(const std::vector<Clock::time_point>& written,
+            const std::vector<bench::ClientStamper::Motion>& seen, Figures& f) {
+  auto ms = [](Clock::time_point t) {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+  };
+  std::vector<double> delays, toDevice;
+  std::vector<bool> counted(written.size(), false);
+  f.moving = written.size();
+  for (const bench::ClientStamper::Motion& m : seen) {
+    std::size_t i = written.size();
+    while (i > 0 && static_cast<std::int32_t>(m.eventMs - ms(written[i - 1])) < 0) --i;
+    if (i == 0 || counted[i - 1]) continue;
+    counted[i - 1] = true;
+    ++f.seen;
+    delays.push_back(std::chrono::duration<double, std::micro>(m.seen - written[i - 1]).count());
+    toDevice.push_back(1000.0 * static_cast<std::int32_t>(m.eventMs - ms(written[i - 1])));
+  }
+  f.medianUs = Percentile(delays, 0.5);
+  f.p90Us = Percentile(delays, 0.9);
+  f.toDeviceMs = Percentile(toDevice, 0.5) / 1000;
+}
+
+void Print(const char* path, const Options& o, const Figures& f) {
+  std::printf(
+      "guest bench, %s: %zu packets at %.0f/s: CPU per packet %.0f us, delay median %.0f us, "
+      "p90 %.0f us, %zu of %zu moves seen",
+      path, o.packets, o.rate, f.cpuUs, f.medianUs, f.p90Us, f.seen, f.moving);
+  if (f.toDeviceMs >= 0) std::printf(" (at the device after %.0f ms, median)", f.toDeviceMs);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// Sends `packets` at `rate`, noting when each was written.
+std::vector<Clock::time_point> Stream(sim::SimGlove& glove, const std::vector<sim::Packet>& packets,
+                                      double rate) {
+  std::vector<Clock::time_point> written(packets.size());
+  const auto period = std::chrono::nanoseconds(static_cast<long long>(1e9 / rate));
+  auto next = Clock::now();
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    std::this_thread::sleep_until(next);
+    next += period;
+    glove.Send(packets[i].data(), packets[i].size());
+    written[i] = Clock::now();
+  }
+  return written;
+}
+
+// The program on a glove of its own, its run started from the command line.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::vector<std::string>& environment) {
+    std::ofstream(home_.home() + "/.asoundrc") << "pcm.!default { type null }\n";
+    std::string error;
+    glove_ = sim::SimGlove::OpenPty(error);
+    if (!glove_ || !glove_->LinkAs(kComport, error)) {
+      std::fprintf(stderr, "simulated glove: %s\n", error.c_str());
+      glove_.reset();
+      return;
+    }
+    NoMessages messages;
+    {
+      Project project(messages);
+      project.AddGlove("bench glove", kComport, 0);
+      project.Save();
+    }
+    Project loaded(messages);
+    loaded.Load();
+    if (loaded.gloves.size() != 1) {
+      glove_.reset();
+      return;
+    }
+    model_ = loaded.gloves[0];
+    program_ = std::make_unique<bench::ProgramProcess>(TREVANI_PROGRAM, environment,
+                                                       folder_.File("stderr"),
+                                                       std::vector<std::string>{"--start", "1"});
+    if (!glove_->WaitForCommands(1, 120000)) {
+      std::fprintf(stderr, "the program did not start its run\n");
+      glove_.reset();
+    }
+  }
+  bool ok() const { return glove_ != nullptr; }
+  sim::SimGlove& glove() { return *glove_; }
+  bench::ProgramProcess& program() { return *program_; }
+  const DataGlove& model() const { return model_; }
+
+ private:
+  testing_support::TempDir folder_;
+  testing_support::IsolatedHome home_{folder_.path()};
+  std::unique_ptr<sim::SimGlove> glove_;
+  std::unique_ptr<bench::ProgramProcess> program_;
+  DataGlove model_;
+};
+
+void Settle(sim::SimGlove& glove) {
+  std::vector<sim::Packet> level(20, bench::LevelPacket());
+  Stream(glove, level, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+}
+
+int X11(const Options& o) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display) return std::fprintf(stderr, "no DISPLAY\n"), 1;
+  bench::MotionStamper stamper(display);
+  bench::XControl control(display);
+  ProgramRun run({"TREVANI_DESKTOP=x11"});
+  if (!run.ok()) return 1;
+  control.MovePointer(control.width() / 2, control.height() / 2);
+  const bench::Course course =
+      bench::ZigZag(run.model(), 0, o.packets, {control.width() / 2, control.height() / 2},
+                    control.width(), control.height(), kHalfPeriod);
+  Settle(run.glove());
+  stamper.Start(course.moving);
+  const bench::CpuSnapshot before = run.program().Cpu();
+  const auto written = Stream(run.glove(), course.packets, o.rate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const bench::CpuSnapshot after = run.program().Cpu();
+  std::vector<Clock::time_point> seen;
+  for (const bench::Motion& m : stamper.Stop()) seen.push_back(m.seen);
+  Figures f;
+  f.cpuUs = after.SpentSince(before) / 1e3 / o.packets;
+  Delays(written, course.moves, seen, f);
+  Print("the program, XTest into the X server", o, f);
+  return f.seen > 0 ? 0 : 1;
+}
+
+std::vector<bench::ClientStamper::Motion> Since(bench::ClientStamper& client, std::size_t from) {
+  std::vector<bench::ClientStamper::Motion> all = client.Motions();
+  return {all.begin() + std::min(from, all.size()), all.end()};
+}
+
+int ProgramOnWayland(const Options& o) {
+  ProgramRun run({"TREVANI_DESKTOP=uinput"});
+  if (!run.ok()) return 1;
+  bench::ClientStamper client;
+  if (!client.ok() || !client.AwaitPointer(30000))
+    return std::fprintf(stderr, "the client's seat has no pointer\n"), 1;
+  // A first move brings the pointer into the client's surface.
+  const bench::Course course =
+      bench::ZigZag(run.model(), 0, o.packets, {640, 360}, 1280, 720, kHalfPeriod);
+  Stream(run.glove(), std::vector<sim::Packet>(course.packets.begin(), course.packets.begin() + 20),
+         100);
+  Settle(run.glove());
+  const std::size_t from = client.Motions().size();
+  const bench::CpuSnapshot before = run.program().Cpu();
+  const auto written = Stream(run.glove(), course.packets, o.rate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const bench::CpuSnapshot after = run.program().Cpu();
+  Figures f;
+  f.cpuUs = after.SpentSince(before) / 1e3 / o.packets;
+  Delays(written, Since(client, from), f);
+  f.moving = course.moving;
+  Print("the program, its virtual mouse into the compositor", o, f);
+  return f.seen > 0 ? 0 : 1;
+}
+
+double ThreadCpuMicroseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+int OpenBareMouse() {
+  const int fd = open("/dev/uinput", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  uinput_setup setup;
+  std::memset(&setup, 0, sizeof setup);
+  setup.id.bustype = BUS_VIRTUAL;
+  std::strncpy(setup.name, "bench pointer", UINPUT_MAX_NAME_SIZE - 1);
+  if (ioctl(fd, UI_SET_EVBIT, EV_KEY) != 0 || ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) != 0 ||
+      ioctl(fd, UI_SET_EVBIT, EV_REL) != 0 || ioctl(fd, UI_SET_RELBIT, REL_X) != 0 ||
+      ioctl(fd, UI_SET_RELBIT, REL_Y) != 0 || ioctl(fd, UI_DEV_SETUP, &setup) != 0 ||
+      ioctl(fd, UI_DEV_CREATE) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// One thread waits in poll(), takes each packet with read() and moves by one step to and fro.
+int BareOnWayland(const Options& o) {
+  const int mouse = OpenBareMouse();
+  if (mouse < 0) return std::fprintf(stderr, "no uinput device\n"), 1;
+  std::string error;
+  std::unique_ptr<sim::SimGlove> glove = sim::SimGlove::OpenPty(error);
+  if (!glove) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+  const int fd = open(glove->devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  bench::ClientStamper client;
+  if (!client.ok() || !client.AwaitPointer(30000))
+    return std::fprintf(stderr, "the client's seat has no pointer\n"), 1;
+
+  auto reader = [&](std::size_t packets, double* spent) {
+    const double start = ThreadCpuMicroseconds();
+    std::size_t bytes = 0, whole = 0;
+    std::uint8_t buffer[512];
+    int step = 1;
+    while (bytes < packets * sim::kPacketSize) {
+      pollfd entry{fd, POLLIN, 0};
+      if (poll(&entry, 1, 2000) <= 0) break;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes += static_cast<std::size_t>(n);
+      if (bytes / sim::kPacketSize == whole) continue;
+      whole = bytes / sim::kPacketSize;
+      input_event events[2];
+      std::memset(events, 0, sizeof events);
+      events[0].type = EV_REL;
+      events[0].code = REL_X;
+      events[0].value = step;
+      events[1].type = EV_SYN;
+      events[1].code = SYN_REPORT;
+      step = -step;
+      if (write(mouse, events, sizeof events) != sizeof events) break;
+    }
+    if (spent) *spent = (ThreadCpuMicroseconds() - start) / packets;
+  };
+  const sim::Packet level = bench::LevelPacket();
+  {
+    std::thread warm(reader, 20, nullptr);
+    Stream(*glove, std::vector<sim::Packet>(20, level), 100);
+    warm.join();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::size_t from = client.Motions().size();
+  double spent = -1;
+  std::thread measured(reader, o.packets, &spent);
+  const auto written = Stream(*glove, std::vector<sim::Packet>(o.packets, level), o.rate);
+  measured.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Figures f;
+  f.cpuUs = spent;
+  Delays(written, Since(client, from), f);
+  Print("a bare thread, one uinput event a packet into the compositor", o, f);
+  close(fd);
+  close(mouse);
+  return f.seen > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--packets" && i + 1 < argc) {
+      o.packets = std::strtoul(argv[++i], nullptr, 10);
+    } else if (arg == "--rate" && i + 1 < argc) {
+      o.rate = std::strtod(argv[++i], nullptr);
+    } else if (o.path.empty() && (arg == "x11" || arg == "wayland")) {
+      o.path = arg;
+    } else {
+      std::fprintf(stderr, "usage: guest_pointer_bench x11|wayland [--packets N] [--rate R]\n");
+      return 2;
+    }
+  }
+  if (o.path == "x11") return X11(o);
+  if (o.path == "wayland") {
+    const int program = ProgramOnWayland(o);
+    return BareOnWayland(o) | program;
+  }
+  std::fprintf(stderr, "usage: guest_pointer_bench x11|wayland [--packets N] [--rate R]\n");
+  return 2;
+}
