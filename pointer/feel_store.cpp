@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/folders.h"
@@ -141,6 +142,7 @@ std::vector<std::int32_t> FeelStore::Ids() const {
     if (ParseId(name, id)) ids.push_back(id);
   }
   file.SetPath(old);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 

@@ -39,8 +39,8 @@ class FeelStore {
   // its values); the defaults for what is not stored. `problem` as for FeelOf.
   Feel StoredFeelOf(std::int32_t id, std::string* problem = nullptr) const;
   bool Has(std::int32_t id) const;
-  // The ids of the groups in the file, in its order (ids that are not numbers are kept in the
-  // file but not listed).
+  // The ids of the groups in the file, smallest first (groups whose names are no ids are kept in
+  // the file but not listed).
   std::vector<std::int32_t> Ids() const;
 
   // Replaces the glove's group with `feel` (all its values); other groups stay as they are.
