@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "glove/locked_edit.h"
 #include "platform/folders.h"
 
 namespace {
@@ -62,12 +63,18 @@ platform::ReadResult FeelStore::Load(std::string* error) {
   read_ = platform::ReadFileBytes(FileName(), bytes, &readError_);
   if (error) *error = readError_;
   if (read_ != platform::ReadResult::kWhole) return read_;
+  LoadBytes(bytes);
+  return read_;
+}
+
+void FeelStore::LoadBytes(const std::vector<std::uint8_t>& bytes) {
+  read_ = platform::ReadResult::kWhole;
+  readError_.clear();
   // A line the parser cannot make sense of is skipped; its complaint is not for the user's
   // screen (an entry that matters shows up as a glove's problem).
   wxLogNull quiet;
   wxMemoryInputStream in(bytes.data(), bytes.size());
   config_ = std::make_unique<Config>(in);
-  return read_;
 }
 
 Feel FeelStore::StoredFeelOf(std::int32_t id, std::string* problem) const {
@@ -167,34 +174,73 @@ std::string FeelStore::Text() const {
   return text;
 }
 
+namespace {
+
+// One sentence for an edit that did not save.
+bool Saved(const LockedEdit& edit, std::string& error) {
+  switch (edit.outcome) {
+    case LockedEdit::kSaved:
+    case LockedEdit::kDeclined:
+      return true;
+    case LockedEdit::kUnreadable:
+      error = edit.error + "; it is not saved over, so that the feel of the other gloves is kept";
+      return false;
+    case LockedEdit::kBusy:
+      error = edit.error + "; nothing was changed";
+      return false;
+    case LockedEdit::kNotWritten:
+      error = edit.error + "; " + FeelStore::FileName() + " was left as it was";
+      return false;
+  }
+  return false;
+}
+
+void Replace(std::vector<std::uint8_t>& bytes, const std::string& text) {
+  bytes.assign(text.begin(), text.end());
+}
+
+}  // namespace
+
 bool FeelStore::Save(std::string& error) {
   if (read_ == platform::ReadResult::kFailed) {
     error = readError_ + "; it is not saved over, so that the feel of the other gloves is kept";
     return false;
   }
   const std::string text = Text();
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  std::string reason;
-  if (!platform::ReplaceFileBytes(FileName(), bytes, &reason)) {
-    error = reason + "; " + FileName() + " was left as it was";
-    return false;
-  }
-  return true;
+  return Saved(EditFileLocked(FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                Replace(bytes, text);
+                                return true;
+                              }),
+               error);
 }
 
 bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error) {
-  FeelStore store;
-  store.Load();
-  store.Set(id, feel);
-  return store.Save(error);
+  return Saved(EditFileLocked(FeelStore::FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                FeelStore store;
+                                store.LoadBytes(bytes);
+                                store.Set(id, feel);
+                                Replace(bytes, store.Text());
+                                return true;
+                              }),
+               error);
 }
 
 bool ForgetFeel(std::int32_t id, std::string& error) {
-  FeelStore store;
-  if (store.Load() == platform::ReadResult::kMissing) return true;
-  if (store.read() == platform::ReadResult::kWhole && !store.Has(id)) return true;
-  store.Remove(id);
-  return store.Save(error);
+  // No file, no group: nothing to lock or write.
+  std::vector<std::uint8_t> now;
+  if (platform::ReadFileBytes(FeelStore::FileName(), now) == platform::ReadResult::kMissing)
+    return true;
+  return Saved(EditFileLocked(FeelStore::FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                FeelStore store;
+                                store.LoadBytes(bytes);
+                                if (!store.Remove(id)) return false;
+                                Replace(bytes, store.Text());
+                                return true;
+                              }),
+               error);
 }
 
 Feel ReadFeel(std::int32_t id, std::string* problem) {

@@ -100,8 +100,7 @@ int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request)
                  problem.c_str());
     return 2;
   }
-  store.Set(id, feel);
-  if (!store.Save(error)) {
+  if (!SaveFeel(id, feel, error)) {
     Fail(error);
     return 1;
   }
