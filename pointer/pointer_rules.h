@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pointer/feel.h"
+#include "pointer/fitted_motion.h"
 #include "pointer/pointer_actions.h"
 
 class DataGlove;
@@ -14,10 +16,21 @@ class PointerRules {
  public:
   explicit PointerRules(PointerActions& actions) : actions_(actions) {}
 
-  // Both button latches released; once per run, before the glove's stream starts.
+  // Both button latches released and the fitted motion's carry dropped; once per run, before
+  // the glove's stream starts.
   void Start();
-  // One pass on the glove's values: the tilt step, then the left button, then the right.
+  // One pass of the classic rules on the glove's values: the tilt step, then the left button,
+  // then the right.
   void Apply(const DataGlove& glove);
+  // The way the tilt moves the pointer from now on (classic unless set).
+  void SetFeel(const Feel& feel);
+  const Feel& feel() const { return motion_.feel(); }
+  // One pass in the glove's way. Classic: Apply, whatever the pass brought. Fitted: a pass that
+  // brought a new packet moves by the fitted motion for `seconds` since the previous applied
+  // packet, one that brought none moves nothing; then the buttons as in Apply.
+  void Apply(const DataGlove& glove, bool newPacket, double seconds);
+  // Forgets the fraction of a pixel carried (a pause, a device's return).
+  void DropCarry() { motion_.DropCarry(); }
   // Releases each button that the rules hold, through the same release operations.
   void ReleaseHeld();
 
@@ -45,7 +58,10 @@ class PointerRules {
   static Thresholds ThresholdsOf(Button button);
 
  private:
+  void ApplyButtons(const DataGlove& glove);
+
   PointerActions& actions_;
+  FittedMotion motion_;
   bool leftPressed_ = false;
   bool rightPressed_ = false;
 };

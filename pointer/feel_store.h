@@ -1,0 +1,77 @@
+// The store of each glove's feel: "feel.ini" in the project file's folder, one group per glove
+// id ("[3]"), read and written through the toolkit's wxFileConfig. The project file is never
+// touched. A save replaces the file whole or not at all, and never goes over a file that was
+// there but could not be read. An entry that cannot be read, or whose values are out of range,
+// makes that glove classic; its problem says why.
+//
+// Threading: one thread at a time per store object; the free functions read or write the file
+// within the call (a run reads its glove's feel when it starts).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "pointer/feel.h"
+
+class FeelStore {
+ public:
+  FeelStore();
+  ~FeelStore();
+  FeelStore(const FeelStore&) = delete;
+  FeelStore& operator=(const FeelStore&) = delete;
+
+  // "feel.ini" beside the project file.
+  static std::string FileName();
+
+  // Reads the file; a missing file is an empty store. kFailed (with the path and the system's
+  // reason in `error`) leaves the store empty and refuses every Save.
+  platform::ReadResult Load(std::string* error = nullptr);
+  // The same from the bytes of a file (a whole read).
+  void LoadBytes(const std::vector<std::uint8_t>& bytes);
+  platform::ReadResult read() const { return read_; }
+  const std::string& readError() const { return readError_; }
+
+  // The glove's feel as a run uses it: classic when it has no group, and classic with the
+  // reason in `problem` when its group cannot be read or holds a value out of range.
+  Feel FeelOf(std::int32_t id, std::string* problem = nullptr) const;
+  // The values as stored, even when the glove moves classic (a group that switched back keeps
+  // its values); the defaults for what is not stored. `problem` as for FeelOf.
+  Feel StoredFeelOf(std::int32_t id, std::string* problem = nullptr) const;
+  bool Has(std::int32_t id) const;
+  // The ids of the groups in the file, smallest first (groups whose names are no ids are kept in
+  // the file but not listed).
+  std::vector<std::int32_t> Ids() const;
+
+  // Replaces the glove's group with `feel` (all its values); other groups stay as they are.
+  void Set(std::int32_t id, const Feel& feel);
+  // Drops the glove's group; false when it had none.
+  bool Remove(std::int32_t id);
+  // Writes the store to FileName(), replacing it whole, under the file's lock (see
+  // glove/locked_edit.h). False, with one sentence in `error`, when the file was there but
+  // unreadable at Load or is now, another writer held it too long, or the write failed.
+  bool Save(std::string& error);
+
+  // The text Save would write.
+  std::string Text() const;
+
+ private:
+  struct Config;
+  // StoredFeelOf; `wayUnread` tells a way that is neither classic nor fitted.
+  Feel Read(std::int32_t id, std::string* problem, bool* wayUnread) const;
+
+  std::unique_ptr<Config> config_;
+  platform::ReadResult read_ = platform::ReadResult::kMissing;
+  std::string readError_;
+};
+
+// Read-change-save of one glove's group on the file as it is now, under the file's lock (a
+// change made by another program to another glove is kept). False, with one sentence in `error`,
+// when the file cannot be read whole or the save fails.
+bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error);
+// Drops the glove's group from the file; true also when it had none (nothing is written then).
+bool ForgetFeel(std::int32_t id, std::string& error);
+// What a run uses: the file read now, and the glove's feel in it (see FeelStore::FeelOf).
+Feel ReadFeel(std::int32_t id, std::string* problem = nullptr);
