@@ -119,6 +119,31 @@ bool Project::Save() {
   return true;
 }
 
+LockedEdit Project::Edit(const std::function<bool(Project&)>& change) {
+  const std::int32_t selected = current ? current->id : 0;
+  const bool hadSelection = current != nullptr;
+  std::vector<std::uint8_t> fresh;
+  auto readAfresh = [&](const std::vector<std::uint8_t>& bytes) {
+    Clear();
+    Parse(bytes, gloves);
+    if (hadSelection) current = GetGlove(selected);
+  };
+  LockedEdit edit = EditFileLocked(FileName(), [&](std::vector<std::uint8_t>& bytes) {
+    fresh = bytes;
+    readAfresh(bytes);
+    if (!change(*this)) return false;
+    bytes = Serialize(gloves);
+    return true;
+  });
+  if (edit.outcome == LockedEdit::kNotWritten) {
+    // The file is as it was read: so are the gloves.
+    readAfresh(fresh);
+    platform::Trace("project not saved: %s", edit.error.c_str());
+    messages_.Show(wxGetTranslation("Cannot save the project, check for enough space on the disk"));
+  }
+  return edit;
+}
+
 DataGlove& Project::AddGlove(const std::string& label, std::int32_t comport, std::int32_t type) {
   auto glove = std::make_unique<DataGlove>();
   glove->id = NextId();

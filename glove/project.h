@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "glove/data_glove.h"
+#include "glove/locked_edit.h"
 #include "platform/file.h"
 
 namespace platform {
@@ -57,6 +59,13 @@ class Project {
   // Writes all gloves to the project file, replacing it whole or not at all. False, after the
   // message, when it could not be written.
   bool Save();
+  // One change to the project file as other programs may have left it, through EditFileLocked:
+  // under the file's lock the gloves are read afresh from it (the selection kept by id where
+  // that glove is still there), `change` is made to them (false: nothing is saved) and the file
+  // is saved. Afterwards the gloves are the file's, with the change when it was saved; when the
+  // file could not be read whole they are left as they were. A file that could not be written
+  // is told to the messages as by Save.
+  LockedEdit Edit(const std::function<bool(Project&)>& change);
   // Creates a glove with the next identifier and appends it; returns it.
   DataGlove& AddGlove(const std::string& label, std::int32_t comport, std::int32_t type);
   // Removes the first glove with that identifier; false if there is none.

@@ -5,9 +5,11 @@
 #include "glove/data_glove.h"
 #include "glove/project.h"
 #include "link/device_return.h"
+#include "link/packet_pace.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
+#include "pointer/feel_store.h"
 #include "pointer/pointer_actions.h"
 #include "pointer/pointer_rules.h"
 
@@ -23,7 +25,12 @@ SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Mes
       frame(frame),
       port(this->frame),
       sound_(sound),
-      pointer_(std::move(pointer)) {}
+      pointer_(std::move(pointer)) {
+  std::string problem;
+  feel_ = ReadFeel(glove.id, &problem);
+  if (!problem.empty())
+    platform::Trace("the glove moves by the classic rules: %s", problem.c_str());
+}
 
 bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 
@@ -44,7 +51,9 @@ wxThread::ExitCode SamplingThread::Entry() {
 
   const std::unique_ptr<PointerActions> pointer = pointer_();
   PointerRules rules(*pointer);
+  rules.SetFeel(feel_);
   rules.Start();
+  PacketPace pace;
   // The pointer requests of packets that came in one piece go out together, once the last of
   // them has been applied. The port is asked what waits only when the desktop does queue them.
   const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
@@ -52,7 +61,10 @@ wxThread::ExitCode SamplingThread::Entry() {
   DeviceReturn comeBack(port, glove);
   bool releasedForPause = false;
   while (Sampling()) {
+    const std::uint64_t before = port.PacketsSinceOpen();
     port.ReadPacket(glove);
+    const bool newPacket = port.PacketsSinceOpen() != before;
+    const PacketPace::Clock::time_point arrived = PacketPace::Clock::now();
     if (port.DeviceGone()) {
       // Nothing may stay pressed while the glove is away (every move of another mouse would be
       // a drag, and the screen saver would stay off), and the last tilt must not go on moving
@@ -69,6 +81,8 @@ wxThread::ExitCode SamplingThread::Entry() {
       platform::Trace("the glove's device is back");
       port.SendCommand("ssss");
       comeBack.Begin();
+      rules.DropCarry();
+      pace.Restart();
       continue;
     }
     if (comeBack.pending() && !comeBack.Settled()) continue;  // no rules on the old hand
@@ -77,12 +91,15 @@ wxThread::ExitCode SamplingThread::Entry() {
       if (!releasedForPause) {
         rules.ReleaseHeld();
         pointer->Flush();
+        rules.DropCarry();
+        pace.Restart();
         releasedForPause = true;
       }
       continue;
     }
     releasedForPause = false;
-    if (project.current) rules.Apply(*project.current);
+    const double seconds = newPacket ? pace.Applied(arrived) : 0;
+    if (project.current) rules.Apply(*project.current, newPacket, seconds);
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }
   // A button still held would stay down on the desktop (every later move a drag) with the

@@ -13,6 +13,9 @@
 // applies no rules: the worker lets go of the buttons it holds at the first pass after `paused`
 // is set, and applies the rules again from the first pass after it is cleared.
 //
+// The tilt moves the pointer in the glove's way (see Feel), read from the feel store when the
+// worker is made: classic per pass, or fitted per packet, paced by the time between packets.
+//
 // Threading: the GUI thread constructs the worker, sets `running`, starts it, sets and clears
 // `paused`, clears the glove's `sampling` flag to stop it and reads `running` and `waiting`;
 // everything else happens on the worker's own
@@ -27,6 +30,7 @@
 #include <wx/thread.h>
 
 #include "link/serial_link.h"
+#include "pointer/feel.h"
 
 class DataGlove;
 class PointerActions;
@@ -71,4 +75,5 @@ class SamplingThread : public wxThread {
   SerialLink port;
   platform::Sound& sound_;
   PointerFactory pointer_;
+  Feel feel_;  // the glove's way, read from its store when the run is made
 };

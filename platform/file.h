@@ -26,4 +26,8 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
 bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       std::string* error);
 
+// Creates the folder that `path` is in, and the folders above it, when they are missing. False,
+// with the system's text in `error`, when one cannot be created.
+bool MakeFolderOf(const std::string& path, std::string* error);
+
 }  // namespace platform

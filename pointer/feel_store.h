@@ -29,6 +29,8 @@ class FeelStore {
   // Reads the file; a missing file is an empty store. kFailed (with the path and the system's
   // reason in `error`) leaves the store empty and refuses every Save.
   platform::ReadResult Load(std::string* error = nullptr);
+  // The same from the bytes of a file (a whole read).
+  void LoadBytes(const std::vector<std::uint8_t>& bytes);
   platform::ReadResult read() const { return read_; }
   const std::string& readError() const { return readError_; }
 
@@ -39,16 +41,17 @@ class FeelStore {
   // its values); the defaults for what is not stored. `problem` as for FeelOf.
   Feel StoredFeelOf(std::int32_t id, std::string* problem = nullptr) const;
   bool Has(std::int32_t id) const;
-  // The ids of the groups in the file, in its order (ids that are not numbers are kept in the
-  // file but not listed).
+  // The ids of the groups in the file, smallest first (groups whose names are no ids are kept in
+  // the file but not listed).
   std::vector<std::int32_t> Ids() const;
 
   // Replaces the glove's group with `feel` (all its values); other groups stay as they are.
   void Set(std::int32_t id, const Feel& feel);
   // Drops the glove's group; false when it had none.
   bool Remove(std::int32_t id);
-  // Writes the store to FileName(), replacing it whole. False, with one sentence in `error`,
-  // when the file was there but unreadable at Load, or the write failed.
+  // Writes the store to FileName(), replacing it whole, under the file's lock (see
+  // glove/locked_edit.h). False, with one sentence in `error`, when the file was there but
+  // unreadable at Load or is now, another writer held it too long, or the write failed.
   bool Save(std::string& error);
 
   // The text Save would write.
@@ -61,9 +64,9 @@ class FeelStore {
   std::string readError_;
 };
 
-// Read-change-save of one glove's group on the file as it is now (a change made by another
-// program since is kept). False, with one sentence in `error`, when the file cannot be read
-// whole or the save fails.
+// Read-change-save of one glove's group on the file as it is now, under the file's lock (a
+// change made by another program to another glove is kept). False, with one sentence in `error`,
+// when the file cannot be read whole or the save fails.
 bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error);
 // Drops the glove's group from the file; true also when it had none (nothing is written then).
 bool ForgetFeel(std::int32_t id, std::string& error);

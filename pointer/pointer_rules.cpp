@@ -67,11 +67,29 @@ PointerRules::Thresholds PointerRules::ThresholdsOf(Button button) {
 void PointerRules::Start() {
   leftPressed_ = false;
   rightPressed_ = false;
+  motion_.DropCarry();
 }
+
+void PointerRules::SetFeel(const Feel& feel) { motion_.SetFeel(feel); }
 
 void PointerRules::Apply(const DataGlove& glove) {
   actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
+  ApplyButtons(glove);
+}
 
+void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds) {
+  if (!motion_.feel().fitted()) {
+    Apply(glove);
+    return;
+  }
+  if (newPacket) {
+    const FittedMotion::Step step = motion_.Advance(glove.angle[0], glove.angle[1], seconds);
+    if (step.dx != 0 || step.dy != 0) actions_.MoveCursorBy(step.dx, step.dy);
+  }
+  ApplyButtons(glove);
+}
+
+void PointerRules::ApplyButtons(const DataGlove& glove) {
   const FingerChoice* hand = glove.type == 0 ? &kRightHand : glove.type == 1 ? &kLeftHand : nullptr;
   if (!hand) return;
 

@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/probes.h"
 #include "platform/serial_port.h"
+#include "pointer/feel_store.h"
 #include "setup/autostart.h"
 #include "setup/check_report.h"
 #include "setup/device_access.h"
@@ -86,6 +87,27 @@ void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
   }
 }
 
+// Which way the glove's tilt moves the pointer; a feel entry that is not in order makes it
+// classic, which a run does without a word.
+void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport& report) {
+  const std::string what = "glove " + std::to_string(glove.id) + " \"" +
+                           LabelText(glove.label).utf8_str().data() + "\": the pointer moves by ";
+  std::string problem;
+  const Feel feel = store.FeelOf(glove.id, &problem);
+  if (!problem.empty()) {
+    const std::string id = std::to_string(glove.id);
+    report.Warn(what + "the classic rules, since " + problem,
+                store.read() == platform::ReadResult::kFailed
+                    ? "give this user read and write access to " + FeelStore::FileName()
+                    : "set the values again with zervo-project feel " + id +
+                          " --fitted ..., or keep the classic rules with zervo-project feel " + id +
+                          " --classic");
+    return;
+  }
+  report.Ok(what + (feel.fitted() ? "the fitted motion (" + DescribeFeel(feel).substr(8) + ")"
+                                  : std::string("the classic rules")));
+}
+
 void CheckAutostart(const Project& project, CheckReport& report) {
   const std::optional<AutostartEntry> entry = ReadAutostart();
   if (!entry) {
@@ -112,7 +134,12 @@ void CheckAutostart(const Project& project, CheckReport& report) {
 std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileState& state) {
   CheckReport report;
   CheckProjectFile(project, state, report);
-  for (std::size_t i = 0; i < project.gloves.size(); ++i) CheckGlovePort(project.gloves[i], report);
+  FeelStore feel;
+  feel.Load();
+  for (std::size_t i = 0; i < project.gloves.size(); ++i) {
+    CheckGlovePort(project.gloves[i], report);
+    CheckGloveFeel(project.gloves[i], feel, report);
+  }
   CheckDesktopLines(report);
   CheckAutostart(project, report);
   return std::move(report.lines());

@@ -61,6 +61,7 @@ class FeelMeasure {
   std::uint64_t packets_ = 0;
   double restStart_ = 0;
   double restUntil_ = 0;
+  double lastSeconds_ = 0;
   double sumX_ = 0, sumY_ = 0;
   std::uint64_t restSamples_ = 0;
   double left_ = 0, right_ = 0, up_ = 0, down_ = 0;

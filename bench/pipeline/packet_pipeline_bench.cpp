@@ -1,5 +1,6 @@
 // What one packet costs before it reaches the desktop: the glove record's sample processing and
-// one pass of the pointer rules, with a sink that injects nothing.
+// one pass of the pointer rules, with a sink that injects nothing; the classic rules and, next
+// to them, the fitted motion (paced by a packet's time, with the fraction carried).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "glove/data_glove.h"
+#include "pointer/feel.h"
 #include "pointer/pointer_actions.h"
 #include "pointer/pointer_rules.h"
 
@@ -101,6 +103,55 @@ void BM_PacketThroughRules(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(sink.buttons), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PacketThroughRules);
+
+// A hand's fitted feel with a centre off level and reaches that differ, so that every branch of
+// the speed is taken by the random tilts.
+Feel FittedFeel() {
+  Feel feel;
+  feel.way = Feel::Way::kFitted;
+  feel.centreX = 4;
+  feel.centreY = -3;
+  feel.reachLeft = 25;
+  feel.reachRight = 45;
+  feel.curve = 1.7;
+  return feel;
+}
+
+void BM_ApplyFittedRules(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  std::vector<DataGlove> gloves(16);
+  for (std::size_t g = 0; g < gloves.size(); ++g)
+    for (int k = 0; k < DataGlove::kWindow; ++k)
+      gloves[g].ProcessPacket(payloads[(g * DataGlove::kWindow + k) % payloads.size()].data());
+  NullActions sink;
+  PointerRules rules(sink);
+  rules.SetFeel(FittedFeel());
+  rules.Start();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    rules.Apply(gloves[i++ % gloves.size()], true, 0.01);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ApplyFittedRules);
+
+void BM_PacketThroughFittedRules(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  DataGlove glove;
+  NullActions sink;
+  PointerRules rules(sink);
+  rules.SetFeel(FittedFeel());
+  rules.Start();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    glove.ProcessPacket(payloads[i++ % payloads.size()].data());
+    rules.Apply(glove, true, 0.01);
+    benchmark::ClobberMemory();
+  }
+  state.counters["buttons"] =
+      benchmark::Counter(static_cast<double>(sink.buttons), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PacketThroughFittedRules);
 
 }  // namespace
 

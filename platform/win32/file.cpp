@@ -116,6 +116,14 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
   return result;
 }
 
+bool MakeFolderOf(const std::string& path, std::string* error) {
+  const std::string folder = FolderOf(path);
+  const DWORD code = MakeFolders(folder);
+  if (code == 0) return true;
+  SetError(error, "cannot create the folder", folder, code);
+  return false;
+}
+
 bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       std::string* error) {
   const std::string folder = FolderOf(path);

@@ -25,6 +25,7 @@
 #include "glove/project.h"
 #include "link/packet_framing.h"
 #include "platform/serial_port.h"
+#include "pointer/feel_store.h"
 #include "setup/glove_recording.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
@@ -32,6 +33,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
+#include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
 namespace {
@@ -544,6 +546,103 @@ TEST_F(GloveSetup, recordingReplayedAndRecordedAgain_sameBytesAtTheSameMoments) 
       offset, p90, spread.back());
   EXPECT_LT(std::fabs(offset), 10);
   EXPECT_LT(p90, 25);
+}
+
+// ---- feel --measure --------------------------------------------------------------------------
+
+// A hand that rests at (3, -2) for three seconds, then tilts 30 degrees to the left, 22 to the
+// right, 18 up and 26 down from there, back to rest between: a recording of 100 packets a second
+// as monitor --record writes it.
+std::string HandRecording(const std::string& path) {
+  struct Pose {
+    double until, x, y;
+  };
+  const Pose poses[] = {{3.0, 3, -2},  {3.5, 33, -2}, {3.8, 3, -2}, {4.3, -19, -2}, {4.6, 3, -2},
+                        {5.1, 3, -20}, {5.4, 3, -2},  {5.9, 3, 24}, {6.5, 3, -2}};
+  std::string text = "# a resting hand, then its reach each way\n";
+  std::size_t pose = 0;
+  for (int i = 0; i * 0.01 < poses[std::size(poses) - 1].until; ++i) {
+    const double seconds = 0.01 + i * 0.01;
+    while (seconds > poses[pose].until) ++pose;
+    sim::RawSample sample;
+    sim::SetTilt(sample, poses[pose].x, poses[pose].y);
+    char line[32];
+    std::snprintf(line, sizeof line, "%.6f ", seconds);
+    text += line;
+    for (std::uint8_t byte : sim::PacketBytes(sample)) {
+      std::snprintf(line, sizeof line, "%02x", byte);
+      text += line;
+    }
+    text += '\n';
+  }
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST_F(GloveSetup, feelMeasure_takesTheCentreAndReachesItSaw_andSwitchesToFitted) {
+  AddGlove("measured", 3);
+  AddGlove("other", 8);
+  ASSERT_EQ(Tool({"feel", "1", "--classic", "--fastest", "700"}).Wait(), 0);
+  ASSERT_EQ(Tool({"feel", "2", "--fitted", "--reach", "50"}).Wait(), 0);
+  const std::string project = ReadText(Project::FileName());
+  Process& sim = StartSim({"--replay", HandRecording(temp.File("hand.txt"))});
+  Process& run = Tool({"feel", "1", "--measure", "--seconds", "7"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr("Hold the hand as it rests"));
+  EXPECT_THAT(run.Out(), HasSubstr("Now tilt as far as is comfortable"));
+  EXPECT_THAT(run.Out(), HasSubstr("Glove 1 now moves by the fitted motion. Saved in " +
+                                   FeelStore::FileName()));
+  EXPECT_EQ(run.Err(), "");
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(5000), 0);
+
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  const Feel feel = store.FeelOf(1);
+  EXPECT_TRUE(feel.fitted());
+  EXPECT_NEAR(feel.centreX, 3, 0.15);
+  EXPECT_NEAR(feel.centreY, -2, 0.15);
+  EXPECT_NEAR(feel.reachLeft, 30, 0.25);
+  EXPECT_NEAR(feel.reachRight, 22, 0.25);
+  EXPECT_NEAR(feel.reachUp, 18, 0.25);
+  EXPECT_NEAR(feel.reachDown, 26, 0.25);
+  EXPECT_EQ(feel.fastest, 700) << "the values it does not measure stay";
+  EXPECT_EQ(store.FeelOf(2).reachLeft, 50) << "another glove is left as it was";
+  EXPECT_EQ(ReadText(Project::FileName()), project);
+}
+
+// Ctrl-C in the middle, or a glove that falls silent: a clear message, exit status 1, and
+// feel.ini and the project file byte for byte as they were.
+TEST_F(GloveSetup, feelMeasure_thatDoesNotFinish_changesNothing) {
+  AddGlove("glove", 3);
+  ASSERT_EQ(Tool({"feel", "1", "--classic", "--reach", "44"}).Wait(), 0);
+  const std::string project = ReadText(Project::FileName());
+  const std::string feel = ReadText(FeelStore::FileName());
+  {
+    SCOPED_TRACE("Ctrl-C");
+    Process& sim = StartSim({"--replay", HandRecording(temp.File("hand.txt"))});
+    Process& run = StartProject({"feel", "1", "--measure"});
+    ASSERT_TRUE(run.AwaitOut("Now tilt", 8000)) << run.Err();
+    std::this_thread::sleep_for(1500ms);  // the left reach has been seen
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(5000), 1);
+    EXPECT_THAT(run.Err(), HasSubstr("interrupted: the feel was not changed"));
+    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
+  {
+    SCOPED_TRACE("silent glove");
+    std::string error;
+    auto silent = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(silent && silent->LinkAs(3, error)) << error;
+    Process& run = Tool({"feel", "1", "--measure"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_THAT(run.Err(), HasSubstr("sent nothing for 4 seconds"));
+    EXPECT_THAT(run.Err(), HasSubstr("the feel was not changed"));
+  }
+  EXPECT_EQ(ReadText(FeelStore::FileName()), feel);
+  EXPECT_EQ(ReadText(Project::FileName()), project);
 }
 
 }  // namespace

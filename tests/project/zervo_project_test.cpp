@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "glove/project.h"
+#include "pointer/feel_store.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -152,7 +153,10 @@ TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
                                                           {"detect", "resets some boards"},
                                                           {"check", "Usage: zervo-project check"},
                                                           {"calibrate", "--seconds N"},
-                                                          {"monitor", "--record FILE"}};
+                                                          {"monitor", "--record FILE"},
+                                                          {"feel", "--reach-left D"},
+                                                          {"feel", "--centre X,Y"},
+                                                          {"feel", "--measure"}};
   for (const auto& [command, shown] : commands) {
     SCOPED_TRACE(command);
     run = Tool({command, "--help"});
@@ -376,6 +380,165 @@ TEST_F(ZervoProject, fileThatCannotBeRead_isNotSavedOver) {
   EXPECT_FALSE(Contains(list.out, "No gloves")) << list.out;
 }
 
+// ---- feel -----------------------------------------------------------------------------------
+
+// Shown, set to the fitted motion with values, switched back with the values kept: each change
+// in feel.ini, and the project file byte for byte as it was.
+TEST_F(ZervoProject, feel_setsShowsAndSwitchesBack_withoutTouchingTheProjectFile) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "other", "--port", "3", "--hand", "right"}).status, 0);
+  const std::string project = ReadText(Project::FileName());
+
+  ToolRun run = Tool({"feel", "1"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Glove 1 \"hand\" moves by the classic rules")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  dead zone    8 degrees\n")) << run.out;
+  EXPECT_FALSE(fs::exists(FeelStore::FileName())) << "showing writes nothing";
+
+  run =
+      Tool({"feel", "1", "--fitted", "--dead-zone", "5", "--reach-left", "20", "--reach-up", "33.5",
+            "--slowest", "20", "--fastest", "800", "--curve", "1.5", "--centre", "10,-5"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Glove 1 \"hand\" now moves by the fitted motion.")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Saved in " + FeelStore::FileName())) << run.out;
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  Feel feel = store.FeelOf(1);
+  EXPECT_TRUE(feel.fitted());
+  const double expected[kFeelValues] = {5, 20, 40, 33.5, 40, 20, 800, 1.5, 10, -5};
+  for (int v = 0; v < kFeelValues; ++v)
+    EXPECT_EQ(FeelValueOf(feel, static_cast<FeelValue>(v)), expected[v])
+        << FeelValueName(static_cast<FeelValue>(v));
+  EXPECT_FALSE(store.FeelOf(2).fitted());
+
+  run = Tool({"feel", "1"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Glove 1 \"hand\" moves by the fitted motion:\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  reach left   20 degrees\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  centre       10,-5 degrees\n")) << run.out;
+
+  run = Tool({"feel", "1", "--reach", "30"});
+  ExpectSuccess(run);
+  store.Load();
+  feel = store.FeelOf(1);
+  EXPECT_EQ(feel.reachLeft, 30);
+  EXPECT_EQ(feel.reachRight, 30);
+  EXPECT_EQ(feel.reachUp, 30);
+  EXPECT_EQ(feel.reachDown, 30);
+  EXPECT_TRUE(feel.fitted()) << "values alone keep the way";
+
+  run = Tool({"feel", "1", "--classic"});
+  ExpectSuccess(run);
+  store.Load();
+  EXPECT_FALSE(store.FeelOf(1).fitted());
+  EXPECT_EQ(store.StoredFeelOf(1).fastest, 800) << "the values are kept for later";
+  run = Tool({"feel", "1", "--fitted"});
+  ExpectSuccess(run);
+  store.Load();
+  EXPECT_EQ(store.FeelOf(1).fastest, 800);
+
+  EXPECT_EQ(ReadText(Project::FileName()), project);
+}
+
+// Each value outside its range, or no number at all: refused with the value and its range,
+// exit status 2, and feel.ini as it was.
+TEST_F(ZervoProject, feel_badValues_refusedWithTheirRange) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"feel", "1", "--fitted", "--reach-down", "50"}).status, 0);
+  const std::string project = ReadText(Project::FileName());
+  const std::string feel = ReadText(FeelStore::FileName());
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--dead-zone", "61"}, "dead zone 61 is out of range: give 0 to 60"},
+      {{"--dead-zone", "40"}, "reach left 40 is out of range: give 42 to 90"},
+      {{"--reach", "9"}, "reach left 9 is out of range: give 10 to 90"},
+      {{"--reach-down", "91"}, "reach down 91 is out of range: give 10 to 90"},
+      {{"--slowest", "0"}, "slowest 0 is out of range: give 1 to 500"},
+      {{"--slowest", "600"}, "slowest 600 is out of range: give 1 to 500"},
+      {{"--slowest", "50", "--fastest", "40"}, "fastest 40 is out of range: give 50 to 5000"},
+      {{"--fastest", "5001"}, "fastest 5001 is out of range: give 10 to 5000"},
+      {{"--curve", "0.4"}, "curve 0.4 is out of range: give 0.5 to 4"},
+      {{"--curve", "4.5"}, "curve 4.5 is out of range: give 0.5 to 4"},
+      {{"--centre", "61,0"}, "centre x 61 is out of range: give -60 to 60"},
+      {{"--centre", "0,-61"}, "centre y -61 is out of range: give -60 to 60"},
+      {{"--centre", "5"}, "bad centre '5': give two numbers X,Y"},
+      {{"--curve", "steep"}, "bad number 'steep'"},
+      {{"--slowest", "nan"}, "bad number 'nan'"},
+      {{"--fitted", "--classic"}, "--fitted excludes --classic"},
+      {{"--measure", "--curve", "2"}, "--measure takes no other value than --seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = {"feel", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    EXPECT_EQ(ReadText(FeelStore::FileName()), feel);
+  }
+  const ToolRun run = Tool({"feel", "7", "--fitted"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "no glove with id 7")) << run.err;
+  EXPECT_EQ(ReadText(Project::FileName()), project);
+}
+
+// check says which way each glove moves, and why one moves classic against its entry; removing
+// a glove removes its group, so that a glove added later under its id starts classic.
+TEST_F(ZervoProject, feel_inCheck_andRemovedWithItsGlove) {
+  ASSERT_EQ(Tool({"add", "fitted", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "plain", "--port", "3", "--hand", "right"}).status, 0);
+  ASSERT_EQ(Tool({"add", "broken", "--port", "4", "--hand", "right"}).status, 0);
+  ASSERT_EQ(Tool({"feel", "1", "--fitted", "--fastest", "600"}).status, 0);
+  { std::ofstream(FeelStore::FileName(), std::ios::app) << "[3]\nway=fitted\ncurve=9\n"; }
+  ToolRun run = Tool({"check"});
+  EXPECT_TRUE(Contains(run.out,
+                       "ok    glove 1 \"fitted\": the pointer moves by the fitted motion (dead "
+                       "zone 8, reach left 40, reach right 40, reach up 40, reach down 40, "
+                       "slowest 10, fastest 600, curve 2, centre 0,0)\n"))
+      << run.out;
+  EXPECT_TRUE(
+      Contains(run.out, "ok    glove 2 \"plain\": the pointer moves by the classic rules\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "warn  glove 3 \"broken\": the pointer moves by the classic "
+                       "rules, since glove 3 in " +
+                           FeelStore::FileName() +
+                           ": curve 9 is out of range: give 0.5 to 4\n"
+                           "      set the values again with zervo-project feel 3 "
+                           "--fitted ..., or keep the classic rules with zervo-project "
+                           "feel 3 --classic\n"))
+      << run.out;
+  run = Tool({"feel", "3"});
+  EXPECT_TRUE(Contains(run.err, "warning: glove 3 in")) << run.err;
+
+  ExpectSuccess(Tool({"remove", "3"}));
+  FeelStore store;
+  store.Load();
+  EXPECT_FALSE(store.Has(3));
+  EXPECT_TRUE(store.FeelOf(1).fitted());
+  ExpectSuccess(Tool({"add", "new", "--port", "4", "--hand", "right"}));
+  run = Tool({"feel", "3"});
+  EXPECT_TRUE(Contains(run.out, "Glove 3 \"new\" moves by the classic rules")) << run.out;
+}
+
+// A feel.ini that cannot be read: feel changes nothing, and remove keeps the glove rather than
+// leave its feel behind for the next glove of that id.
+TEST_F(ZervoProject, feel_unreadableFile_nothingSavedOverIt) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  const std::string project = ReadText(Project::FileName());
+  fs::create_directories(FeelStore::FileName());
+  ToolRun run = Tool({"feel", "1", "--fitted"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "cannot read " + FeelStore::FileName())) << run.err;
+  EXPECT_TRUE(Contains(run.err, "nothing was changed")) << run.err;
+  run = Tool({"remove", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "nothing was changed")) << run.err;
+  EXPECT_EQ(ReadText(Project::FileName()), project);
+  EXPECT_TRUE(fs::is_directory(FeelStore::FileName()));
+}
 }  // namespace
 
 // A label that holds terminal control sequences (clear the screen, retitle the window) or the

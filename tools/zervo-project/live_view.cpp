@@ -79,6 +79,7 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
   std::snprintf(line, sizeof line, "tilt     x %6.1f deg   y %6.1f deg", glove.angle[0],
                 glove.angle[1]);
   lines.push_back(line);
+  lines.insert(lines.end(), extra_.begin(), extra_.end());
 
   output_.Redraw(lines, drawnLines_);
   drawnLines_ = static_cast<int>(lines.size());

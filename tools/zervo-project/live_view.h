@@ -23,6 +23,9 @@ class LiveView {
   // `rangesFollow` says whether the ranges are the ones being calibrated.
   void Show(const DataGlove& glove, double seconds, std::uint64_t packets, bool started,
             bool force = false);
+  // Lines shown under the glove on a terminal from the next showing on (what a step asks of the
+  // user, what it found); plain output leaves them to the caller.
+  void SetExtra(const std::vector<std::string>& lines) { extra_ = lines; }
   // Leaves the view: the cursor goes below it.
   void End();
   bool terminal() const { return terminal_; }
@@ -32,6 +35,7 @@ class LiveView {
   ConsoleOutput output_;
   bool terminal_;
   std::string title_, hint_;
+  std::vector<std::string> extra_;
   int drawnLines_ = 0;
   bool shown_ = false;
   Clock::time_point last_;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "setup/autostart.h"
 #include "setup/detect.h"
 #include "tools/zervo-project/commands.h"
+#include "tools/zervo-project/feel_command.h"
 #include "tools/zervo-project/setup_commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "tools/zervo-project/stream_commands.h"
@@ -29,6 +31,7 @@ const char kFooter[] =
     "  zervo-project autostart ID | --off\n"
     "  zervo-project calibrate ID [--seconds N]\n"
     "  zervo-project check\n"
+    "  zervo-project feel ID [--fitted | --classic] [VALUES...] | --measure [--seconds N]\n"
     "  zervo-project monitor ID [--record FILE] [--seconds N]\n"
     "  zervo-project list\n"
     "  zervo-project remove ID\n"
@@ -97,6 +100,29 @@ CLI::Validator Seconds() {
       return "bad time '" + value + "': give seconds, more than 0";
     return std::string();
   });
+}
+
+// A number for a value of the feel; its range is checked with the others, since a reach's
+// depends on the dead zone.
+CLI::Validator FeelNumber() {
+  return Checked([](const std::string& value) {
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(number))
+      return "bad number '" + value + "'";
+    return std::string();
+  });
+}
+
+bool ParseCentre(const std::string& text, double& x, double& y) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  const std::string first = text.substr(0, comma), second = text.substr(comma + 1);
+  char* end = nullptr;
+  x = std::strtod(first.c_str(), &end);
+  if (first.empty() || *end != '\0' || !std::isfinite(x)) return false;
+  y = std::strtod(second.c_str(), &end);
+  return !second.empty() && *end == '\0' && std::isfinite(y);
 }
 
 }  // namespace
@@ -196,6 +222,74 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(Seconds());
 
+  FeelRequest feelRequest;
+  bool measure = false;
+  std::string feelValues[kFeelValues], reachAll, centre;
+  CLI::App* feel = app.add_subcommand(
+      "feel",
+      "shows or sets how the glove's tilt moves the pointer: the classic rules, or the "
+      "fitted motion with its values (kept in feel.ini beside the project file)");
+  feel->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+  CLI::Option* fitted =
+      feel->add_flag("--fitted", feelRequest.fitted, "moves the pointer by the fitted motion");
+  CLI::Option* classic = feel->add_flag(
+      "--classic", feelRequest.classic,
+      "moves it by the classic rules again (a step of a ninth of the tilt on each packet beyond "
+      "30 degrees); the fitted values are kept");
+  fitted->excludes(classic);
+  const auto value = [&](const char* name, FeelValue which, const char* type, const char* help) {
+    return feel->add_option(name, feelValues[static_cast<int>(which)], help)
+        ->type_name(type)
+        ->check(FeelNumber());
+  };
+  value("--dead-zone", FeelValue::kDeadZone, "D",
+        "degrees either side of the centre that move nothing (0 to 60; 8 at first)");
+  CLI::Option* reach =
+      feel->add_option("--reach", reachAll,
+                       "the tilt from the centre, in degrees, at which the pointer moves "
+                       "fastest, in all four directions (the dead zone + 2 to 90; 40 at first)")
+          ->type_name("D")
+          ->check(FeelNumber());
+  for (auto [name, which] : {std::pair{"--reach-left", FeelValue::kReachLeft},
+                             std::pair{"--reach-right", FeelValue::kReachRight},
+                             std::pair{"--reach-up", FeelValue::kReachUp},
+                             std::pair{"--reach-down", FeelValue::kReachDown}})
+    value(name, which, "D", "the reach of that direction alone")->excludes(reach);
+  value("--slowest", FeelValue::kSlowest, "V",
+        "pixels per second just outside the dead zone (1 to 500; 10 at first)");
+  value("--fastest", FeelValue::kFastest, "V",
+        "pixels per second at the reach and beyond (the slowest to 5000; 1000 at first)");
+  value("--curve", FeelValue::kCurve, "C",
+        "how the speed grows from the slowest to the fastest: 1 evenly, more slowly at first "
+        "above 1 (0.5 to 4; 2 at first)");
+  feel->add_option("--centre", centre,
+                   "the resting hand's tilt, in degrees (-60 to 60 each; 0,0 at first)")
+      ->type_name("X,Y")
+      ->check(Checked([](const std::string& text) {
+        double x = 0, y = 0;
+        return ParseCentre(text, x, y) ? std::string()
+                                       : "bad centre '" + text + "': give two numbers X,Y";
+      }));
+  CLI::Option* measureOption = feel->add_flag(
+      "--measure", measure,
+      "measures the centre (the hand at rest for 2 seconds) and each direction's reach (the "
+      "hand tilted as far as is comfortable) with the live view; Enter saves them and switches "
+      "to the fitted motion, Ctrl-C changes nothing");
+  feel->add_option("--seconds", seconds, "with --measure: end and save after N seconds")
+      ->type_name("N")
+      ->check(Seconds())
+      ->needs(measureOption);
+  feel->callback([&] {
+    if (!measure) return;
+    for (const CLI::Option* option : feel->get_options())
+      if (option->count() > 0 && option != measureOption && option->get_name() != "id" &&
+          option->get_name() != "--seconds")
+        throw CLI::ValidationError("--measure takes no other value than --seconds");
+  });
+
   const auto badArguments = [](const std::string& text) {
     std::fprintf(stderr, "zervo-project: %s\nTry 'zervo-project --help'.\n", text.c_str());
     return 2;
@@ -219,6 +313,17 @@ int main(int argc, char** argv) {
   request.type = hand == "left" ? 1 : 0;
   std::int32_t gloveId = 0;
   ParseInt32(id, gloveId);
+  for (int v = 0; v < kFeelValues; ++v)
+    if (!feelValues[v].empty()) feelRequest.values[v] = std::strtod(feelValues[v].c_str(), nullptr);
+  if (!reachAll.empty())
+    for (FeelValue which : {FeelValue::kReachLeft, FeelValue::kReachRight, FeelValue::kReachUp,
+                            FeelValue::kReachDown})
+      feelRequest.values[static_cast<int>(which)] = std::strtod(reachAll.c_str(), nullptr);
+  double centreX = 0, centreY = 0;
+  if (ParseCentre(centre, centreX, centreY)) {
+    feelRequest.values[static_cast<int>(FeelValue::kCentreX)] = centreX;
+    feelRequest.values[static_cast<int>(FeelValue::kCentreY)] = centreY;
+  }
   const double limit = seconds.empty() ? 0 : std::strtod(seconds.c_str(), nullptr);
 
   // wxBase only: strings and the translation lookup, no display.
@@ -240,5 +345,9 @@ int main(int argc, char** argv) {
   if (*check) return CheckSetup(project, state);
   if (*calibrate) return CalibrateGlove(project, state, gloveId, limit);
   if (*monitor) return MonitorGlove(project, gloveId, record, limit);
+  if (*feel) {
+    if (measure) return MeasureFeel(project, gloveId, limit);
+    return feelRequest.any() ? SetFeel(project, gloveId, feelRequest) : ShowFeel(project, gloveId);
+  }
   return 2;
 }

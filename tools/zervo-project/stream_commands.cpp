@@ -3,10 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "link/serial_link.h"
+#include "pointer/feel_store.h"
 #include "setup/calibration.h"
+#include "setup/feel_measure.h"
 #include "setup/glove_recording.h"
 #include "setup/live_sampler.h"
 #include "tools/zervo-project/commands.h"
@@ -40,13 +44,17 @@ bool Opened(const setup::LiveSampler& sampler, setup::LiveSample& sample) {
   }
 }
 
+// Called with each new sample while the stream is shown.
+using SampleSeen = std::function<void(const setup::LiveSample&, LiveView&)>;
+
 // Shows the sampler's stream until a key, the time limit, a signal or a silent glove.
-End Stream(setup::LiveSampler& sampler, LiveView& view, double seconds, setup::LiveSample& sample) {
+End Stream(setup::LiveSampler& sampler, LiveView& view, double seconds, setup::LiveSample& sample,
+           const SampleSeen& seen) {
   KeyInput keys;
   for (;;) {
     if (InterruptGuard::Interrupted()) return End::kInterrupted;
     if (keys.EndPressed()) return End::kKey;
-    sampler.Poll(sample);
+    if (sampler.Poll(sample) && seen) seen(sample, view);
     if (sample.state == setup::LiveSample::kSilent) return End::kSilent;
     if (seconds > 0 && sample.seconds >= seconds) return End::kTime;
     view.Show(sample.glove, sample.seconds, sample.packets, sample.started);
@@ -73,7 +81,8 @@ const DataGlove* StoredGlove(const Project& project, std::int32_t id) {
 // state is shown once more. kFailed when the port did not open (said on standard error).
 End StreamWithView(setup::LiveSampler& sampler, const DataGlove& stored,
                    const setup::LiveSampler::Options& options, const std::string& title,
-                   const std::string& hint, double seconds, const std::string& failSuffix) {
+                   const std::string& hint, double seconds, const std::string& failSuffix,
+                   const SampleSeen& seen = SampleSeen()) {
   sampler.Start(stored, options);
   setup::LiveSample sample;
   if (!Opened(sampler, sample)) {
@@ -87,7 +96,7 @@ End StreamWithView(setup::LiveSampler& sampler, const DataGlove& stored,
   End end;
   {
     LiveView view(title, hint);
-    end = Stream(sampler, view, seconds, sample);
+    end = Stream(sampler, view, seconds, sample, seen);
     sampler.Stop();
     sampler.Poll(sample);
     if (!InterruptGuard::Interrupted())
@@ -185,4 +194,92 @@ int MonitorGlove(const Project& project, std::int32_t id, const std::string& rec
   }
   if (!record.empty() && written) std::printf("Recorded %s\n", recorded.c_str());
   return written ? 0 : 1;
+}
+
+namespace {
+
+std::string Tenth(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", degrees);
+  return text;
+}
+
+// What the measure asks of the user now, and what it has seen.
+std::vector<std::string> MeasureLines(const setup::FeelMeasure& measure) {
+  switch (measure.step()) {
+    case setup::FeelMeasure::Step::kWaiting:
+      return {"", "Hold the hand as it rests (waiting for the first ten samples)."};
+    case setup::FeelMeasure::Step::kRest:
+      return {"", "Hold the hand as it rests: " + Tenth(measure.restLeft()) + " s more."};
+    case setup::FeelMeasure::Step::kReach:
+      break;
+  }
+  return {"",
+          "Centre " + Tenth(measure.centreX()) + "," + Tenth(measure.centreY()) +
+              ". Now tilt as far as is comfortable left, right, up and down.",
+          "reach  left " + Tenth(measure.seenLeft()) + "  right " + Tenth(measure.seenRight()) +
+              "  up " + Tenth(measure.seenUp()) + "  down " + Tenth(measure.seenDown()) +
+              " degrees"};
+}
+
+}  // namespace
+
+int MeasureFeel(const Project& project, std::int32_t id, double seconds) {
+  const DataGlove* stored = StoredGlove(project, id);
+  if (!stored) return 1;
+  FeelStore store;
+  std::string error;
+  if (store.Load(&error) == platform::ReadResult::kFailed) {
+    Fail(error + "; nothing was measured");
+    return 1;
+  }
+  setup::FeelMeasure measure(store.StoredFeelOf(id));
+  InterruptGuard guard;
+  setup::LiveSampler sampler;
+  setup::LiveSampler::Options options;
+  options.silentSeconds = kSilentSeconds;
+  std::optional<setup::FeelMeasure::Step> announced;
+  const SampleSeen seen = [&](const setup::LiveSample& sample, LiveView& view) {
+    measure.Feed(sample.glove.angle[0], sample.glove.angle[1], sample.packets, sample.seconds);
+    view.SetExtra(MeasureLines(measure));
+    // Plain output says each step once, as it begins.
+    if (!view.terminal() && (!announced || measure.step() != *announced)) {
+      announced = measure.step();
+      std::printf("%s\n", MeasureLines(measure)[1].c_str());
+    }
+  };
+  const End end = StreamWithView(
+      sampler, *stored, options, Title(*stored, "Measuring the feel of"),
+      "Hold the hand as it rests for 2 seconds, then tilt as far as is comfortable left, right, "
+      "up and down. Enter or q saves, Ctrl-C cancels.",
+      seconds, "; nothing was changed", seen);
+  if (end == End::kFailed) return 1;
+  if (end == End::kInterrupted) {
+    Fail(InterruptGuard::What() + ": the feel was not changed");
+    return 1;
+  }
+  if (end == End::kSilent) {
+    Fail(std::string(kSilentText) + "; the feel was not changed");
+    return 1;
+  }
+  const setup::FeelMeasure::Outcome outcome = measure.Result();
+  if (!outcome.problem.empty()) {
+    Fail(outcome.problem + "; the feel was not changed");
+    return 1;
+  }
+  const Feel& feel = outcome.feel;
+  std::printf(
+      "\nMeasured for glove %d: centre %s,%s; reach left %s, right %s, up %s, down %s "
+      "degrees\n",
+      static_cast<int>(id), Tenth(feel.centreX).c_str(), Tenth(feel.centreY).c_str(),
+      Tenth(feel.reachLeft).c_str(), Tenth(feel.reachRight).c_str(), Tenth(feel.reachUp).c_str(),
+      Tenth(feel.reachDown).c_str());
+  for (const std::string& note : outcome.notes) Fail("warning: " + note);
+  if (!SaveFeel(id, feel, error)) {
+    Fail(error);
+    return 1;
+  }
+  std::printf("Glove %d now moves by the fitted motion. Saved in %s\n", static_cast<int>(id),
+              FeelStore::FileName().c_str());
+  return 0;
 }

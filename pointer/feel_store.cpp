@@ -1,0 +1,250 @@
+#include "pointer/feel_store.h"
+
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "glove/locked_edit.h"
+#include "platform/folders.h"
+
+namespace {
+
+const char kWay[] = "way";
+const char kClassic[] = "classic";
+const char kFitted[] = "fitted";
+
+// The key of each value in a glove's group, in the order of FeelValue.
+const char* const kKeys[kFeelValues] = {"dead_zone",  "reach_left", "reach_right", "reach_up",
+                                        "reach_down", "slowest",    "fastest",     "curve",
+                                        "centre_x",   "centre_y"};
+
+wxString GroupOf(std::int32_t id) { return "/" + std::to_string(id); }
+
+std::string Number(double number) {
+  wxString text = wxString::FromCDouble(number);
+  return text.utf8_str().data();
+}
+
+std::string FileText(const std::string& file, std::int32_t id) {
+  return "glove " + std::to_string(id) + " in " + file;
+}
+
+// An id as a group names it: digits with an optional sign, and nothing else.
+bool ParseId(const wxString& name, std::int32_t& id) {
+  long value = 0;
+  if (name.empty() || !name.ToCLong(&value) || value < INT32_MIN || value > INT32_MAX) return false;
+  if (wxString::Format("%ld", value) != name) return false;
+  id = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+struct FeelStore::Config {
+  Config() : file(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0) {
+    file.SetExpandEnvVars(false);
+  }
+  explicit Config(wxInputStream& in) : file(in, wxConvUTF8) { file.SetExpandEnvVars(false); }
+  wxFileConfig file;
+};
+
+FeelStore::FeelStore() : config_(std::make_unique<Config>()) {}
+FeelStore::~FeelStore() = default;
+
+std::string FeelStore::FileName() { return platform::ConfigPath("feel.ini"); }
+
+platform::ReadResult FeelStore::Load(std::string* error) {
+  config_ = std::make_unique<Config>();
+  readError_.clear();
+  std::vector<std::uint8_t> bytes;
+  read_ = platform::ReadFileBytes(FileName(), bytes, &readError_);
+  if (error) *error = readError_;
+  if (read_ != platform::ReadResult::kWhole) return read_;
+  LoadBytes(bytes);
+  return read_;
+}
+
+void FeelStore::LoadBytes(const std::vector<std::uint8_t>& bytes) {
+  read_ = platform::ReadResult::kWhole;
+  readError_.clear();
+  // A line the parser cannot make sense of is skipped; its complaint is not for the user's
+  // screen (an entry that matters shows up as a glove's problem).
+  wxLogNull quiet;
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  config_ = std::make_unique<Config>(in);
+}
+
+Feel FeelStore::StoredFeelOf(std::int32_t id, std::string* problem) const {
+  Feel feel;
+  std::string trouble;
+  const std::string where = FileText(FileName(), id);
+  wxFileConfig& file = config_->file;
+  const wxString group = GroupOf(id);
+  if (file.HasGroup(group)) {
+    const wxString old = file.GetPath();
+    file.SetPath(group);
+    wxString way;
+    if (file.Read(kWay, &way)) {
+      if (way == kFitted)
+        feel.way = Feel::Way::kFitted;
+      else if (way != kClassic)
+        trouble = where + ": way '" + std::string(way.utf8_str().data()) +
+                  "' is neither classic nor fitted";
+    }
+    for (int v = 0; v < kFeelValues; ++v) {
+      wxString text;
+      if (!file.Read(kKeys[v], &text)) continue;
+      double number = 0;
+      if (!text.ToCDouble(&number)) {
+        if (trouble.empty())
+          trouble = where + ": " + kKeys[v] + " '" + std::string(text.utf8_str().data()) +
+                    "' is not a number";
+        continue;
+      }
+      SetFeelValue(feel, static_cast<FeelValue>(v), number);
+    }
+    file.SetPath(old);
+  }
+  if (trouble.empty()) {
+    const std::string range = FeelProblem(feel);
+    if (!range.empty()) trouble = where + ": " + range;
+  }
+  if (problem) *problem = trouble;
+  return feel;
+}
+
+Feel FeelStore::FeelOf(std::int32_t id, std::string* problem) const {
+  if (problem) problem->clear();
+  if (read_ == platform::ReadResult::kFailed) {
+    if (problem) *problem = readError_;
+    return Feel();
+  }
+  std::string trouble;
+  Feel feel = StoredFeelOf(id, &trouble);
+  // A group that says classic moves classic whatever its values; one that says fitted, or
+  // something that cannot be read, moves classic only when it is all in order.
+  const bool meantFitted = feel.fitted() || trouble.find(": way '") != std::string::npos;
+  if (!meantFitted) return Feel();
+  if (!trouble.empty()) {
+    if (problem) *problem = trouble;
+    return Feel();
+  }
+  return feel;
+}
+
+bool FeelStore::Has(std::int32_t id) const { return config_->file.HasGroup(GroupOf(id)); }
+
+std::vector<std::int32_t> FeelStore::Ids() const {
+  std::vector<std::int32_t> ids;
+  wxFileConfig& file = config_->file;
+  const wxString old = file.GetPath();
+  file.SetPath("/");
+  wxString name;
+  long cookie = 0;
+  for (bool more = file.GetFirstGroup(name, cookie); more; more = file.GetNextGroup(name, cookie)) {
+    std::int32_t id = 0;
+    if (ParseId(name, id)) ids.push_back(id);
+  }
+  file.SetPath(old);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void FeelStore::Set(std::int32_t id, const Feel& feel) {
+  wxFileConfig& file = config_->file;
+  const wxString old = file.GetPath();
+  file.DeleteGroup(GroupOf(id));
+  file.SetPath(GroupOf(id));
+  file.Write(kWay, wxString(feel.fitted() ? kFitted : kClassic));
+  for (int v = 0; v < kFeelValues; ++v)
+    file.Write(kKeys[v], wxString(Number(FeelValueOf(feel, static_cast<FeelValue>(v)))));
+  file.SetPath(old);
+}
+
+bool FeelStore::Remove(std::int32_t id) { return config_->file.DeleteGroup(GroupOf(id)); }
+
+std::string FeelStore::Text() const {
+  wxMemoryOutputStream out;
+  config_->file.Save(out, wxConvUTF8);
+  std::string text(out.GetSize(), '\0');
+  if (!text.empty()) out.CopyTo(&text[0], text.size());
+  return text;
+}
+
+namespace {
+
+// One sentence for an edit that did not save.
+bool Saved(const LockedEdit& edit, std::string& error) {
+  switch (edit.outcome) {
+    case LockedEdit::kSaved:
+    case LockedEdit::kDeclined:
+      return true;
+    case LockedEdit::kUnreadable:
+      error = edit.error + "; it is not saved over, so that the feel of the other gloves is kept";
+      return false;
+    case LockedEdit::kBusy:
+      error = edit.error + "; nothing was changed";
+      return false;
+    case LockedEdit::kNotWritten:
+      error = edit.error + "; " + FeelStore::FileName() + " was left as it was";
+      return false;
+  }
+  return false;
+}
+
+void Replace(std::vector<std::uint8_t>& bytes, const std::string& text) {
+  bytes.assign(text.begin(), text.end());
+}
+
+}  // namespace
+
+bool FeelStore::Save(std::string& error) {
+  if (read_ == platform::ReadResult::kFailed) {
+    error = readError_ + "; it is not saved over, so that the feel of the other gloves is kept";
+    return false;
+  }
+  const std::string text = Text();
+  return Saved(EditFileLocked(FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                Replace(bytes, text);
+                                return true;
+                              }),
+               error);
+}
+
+bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error) {
+  return Saved(EditFileLocked(FeelStore::FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                FeelStore store;
+                                store.LoadBytes(bytes);
+                                store.Set(id, feel);
+                                Replace(bytes, store.Text());
+                                return true;
+                              }),
+               error);
+}
+
+bool ForgetFeel(std::int32_t id, std::string& error) {
+  // No file, no group: nothing to lock or write.
+  std::vector<std::uint8_t> now;
+  if (platform::ReadFileBytes(FeelStore::FileName(), now) == platform::ReadResult::kMissing)
+    return true;
+  return Saved(EditFileLocked(FeelStore::FileName(),
+                              [&](std::vector<std::uint8_t>& bytes) {
+                                FeelStore store;
+                                store.LoadBytes(bytes);
+                                if (!store.Remove(id)) return false;
+                                Replace(bytes, store.Text());
+                                return true;
+                              }),
+               error);
+}
+
+Feel ReadFeel(std::int32_t id, std::string* problem) {
+  FeelStore store;
+  store.Load();
+  return store.FeelOf(id, problem);
+}

@@ -1,0 +1,159 @@
+// The feel store on real files in a config home of the test's own: what a run reads, what a
+// save keeps of the other gloves, and an entry or a file that cannot be read.
+#include "pointer/feel_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FeelFile : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(wxInitialize()); }
+  void TearDown() override { wxUninitialize(); }
+
+  void Write(const std::string& text) {
+    fs::create_directories(home.configFolder());
+    std::ofstream(FeelStore::FileName(), std::ios::binary) << text;
+  }
+
+  testing_support::TempDir temp;
+  testing_support::IsolatedHome home{temp.path()};
+};
+
+Feel Fitted() {
+  Feel feel;
+  feel.way = Feel::Way::kFitted;
+  return feel;
+}
+
+TEST_F(FeelFile, besideTheProjectFile_andEveryValueReadBackAsSaved) {
+  EXPECT_EQ(FeelStore::FileName(), home.configFolder() + "/feel.ini");
+  std::string problem = "unset";
+  EXPECT_FALSE(ReadFeel(1, &problem).fitted()) << "no file: classic";
+  EXPECT_EQ(problem, "");
+
+  Feel feel = Fitted();
+  feel.deadZone = 4.5;
+  feel.reachLeft = 25;
+  feel.reachRight = 61.25;
+  feel.reachUp = 30;
+  feel.reachDown = 70;
+  feel.slowest = 3;
+  feel.fastest = 1234.5;
+  feel.curve = 0.75;
+  feel.centreX = -12.3;
+  feel.centreY = 7;
+  std::string error;
+  ASSERT_TRUE(SaveFeel(2, feel, error)) << error;
+  const Feel back = ReadFeel(2, &problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(back.fitted());
+  for (int v = 0; v < kFeelValues; ++v)
+    EXPECT_EQ(FeelValueOf(back, static_cast<FeelValue>(v)),
+              FeelValueOf(feel, static_cast<FeelValue>(v)))
+        << FeelValueName(static_cast<FeelValue>(v));
+  EXPECT_FALSE(ReadFeel(1).fitted()) << "another glove is still classic";
+
+  feel.way = Feel::Way::kClassic;
+  ASSERT_TRUE(SaveFeel(2, feel, error));
+  FeelStore store;
+  store.Load();
+  EXPECT_FALSE(store.FeelOf(2).fitted());
+  EXPECT_EQ(store.StoredFeelOf(2).reachRight, 61.25) << "classic keeps the values for later";
+}
+
+// A change to one glove keeps the others' groups as they were, with what a person wrote in
+// them; removing a glove's group leaves the rest.
+TEST_F(FeelFile, changingOneGlove_keepsTheOthers) {
+  Write("# written by hand\n[1]\nway=fitted\nfastest=700\nnote=mine\n[9]\nway=classic\n");
+  std::string error;
+  ASSERT_TRUE(SaveFeel(5, Fitted(), error)) << error;
+  const std::string text = ReadText(FeelStore::FileName());
+  EXPECT_THAT(text, HasSubstr("# written by hand\n[1]\nway=fitted\nfastest=700\nnote=mine\n"));
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  EXPECT_THAT(store.Ids(), ElementsAre(1, 5, 9));
+  EXPECT_EQ(store.FeelOf(1).fastest, 700);
+  EXPECT_EQ(store.FeelOf(1).slowest, 10) << "what a group leaves out is the default";
+
+  ASSERT_TRUE(ForgetFeel(1, error)) << error;
+  ASSERT_TRUE(ForgetFeel(42, error)) << "a glove without a group";
+  store.Load();
+  EXPECT_THAT(store.Ids(), ElementsAre(5, 9));
+  EXPECT_THAT(ReadText(FeelStore::FileName()), Not(HasSubstr("note=mine")));
+}
+
+// An entry that cannot be read, or that is out of range, makes only that glove classic, and
+// says why; nothing throws or stops.
+TEST_F(FeelFile, badEntries_makeThatGloveClassic_withTheReason) {
+  Write(
+      "[1]\nway=fitted\ndead_zone=eight\n"
+      "[2]\nway=fitted\nfastest=9000\n"
+      "[3]\nway=sideways\n"
+      "[4]\nway=classic\ncurve=99\n"
+      "[5]\nway=fitted\nreach_up=12\n"
+      "garbage line without a group or equals sign\n"
+      "[6\nway=fitted\n");
+  const std::string file = FeelStore::FileName();
+  const struct {
+    std::int32_t id;
+    const char* problem;
+  } cases[] = {
+      {1, "dead_zone 'eight' is not a number"},
+      {2, "fastest 9000 is out of range: give 10 to 5000 (the slowest to 5000)"},
+      {3, "way 'sideways' is neither classic nor fitted"},
+      {4, ""},  // classic anyway: its values do not matter to a run
+      {5, ""},
+  };
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::string problem;
+    const Feel feel = store.FeelOf(c.id, &problem);
+    EXPECT_EQ(problem, *c.problem
+                           ? "glove " + std::to_string(c.id) + " in " + file + ": " + c.problem
+                           : std::string());
+    EXPECT_EQ(feel.fitted(), c.id == 5);
+  }
+  EXPECT_EQ(store.FeelOf(5).reachUp, 12);
+}
+
+// A feel.ini that is there but cannot be read: every glove classic, with the reason, and no
+// save goes over it.
+TEST_F(FeelFile, unreadableFile_isNeverSavedOver) {
+  fs::create_directories(FeelStore::FileName());  // a folder where the file should be
+  FeelStore store;
+  std::string error;
+  EXPECT_EQ(store.Load(&error), platform::ReadResult::kFailed);
+  EXPECT_THAT(error, HasSubstr(FeelStore::FileName()));
+  std::string problem;
+  EXPECT_FALSE(store.FeelOf(1, &problem).fitted());
+  EXPECT_THAT(problem, HasSubstr("cannot read " + FeelStore::FileName()));
+
+  EXPECT_FALSE(SaveFeel(1, Fitted(), error));
+  EXPECT_THAT(error, HasSubstr("it is not saved over"));
+  EXPECT_FALSE(ForgetFeel(1, error));
+  EXPECT_TRUE(fs::is_directory(FeelStore::FileName()));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "tools/zervo-project/feel_command.h"
+
+#include <cstdio>
+
+#include "glove/label_text.h"
+#include "pointer/feel_store.h"
+#include "tools/zervo-project/terminal_text.h"
+
+namespace {
+
+void Fail(const std::string& text) { std::fprintf(stderr, "zervo-project: %s\n", text.c_str()); }
+
+std::string Number(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", number);
+  return text;
+}
+
+void PrintValues(const Feel& feel) {
+  for (int v = 0; v < kFeelValues; ++v) {
+    const FeelValue value = static_cast<FeelValue>(v);
+    if (value == FeelValue::kCentreY) continue;
+    if (value == FeelValue::kCentreX) {
+      std::printf("  %-12s %s,%s degrees\n", "centre", Number(feel.centreX).c_str(),
+                  Number(feel.centreY).c_str());
+      continue;
+    }
+    const std::string unit = FeelValueUnit(value);
+    std::printf("  %-12s %s%s\n", FeelValueName(value), Number(FeelValueOf(feel, value)).c_str(),
+                unit.empty() ? "" : (" " + unit).c_str());
+  }
+}
+
+std::string Named(const DataGlove& glove) {
+  return "Glove " + std::to_string(glove.id) + " \"" + TerminalLabel(glove.label) + "\"";
+}
+
+}  // namespace
+
+bool FeelRequest::any() const {
+  if (fitted || classic) return true;
+  for (const std::optional<double>& value : values)
+    if (value) return true;
+  return false;
+}
+
+int ShowFeel(const Project& project, std::int32_t id) {
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) {
+    Fail("no glove with id " + std::to_string(id));
+    return 1;
+  }
+  FeelStore store;
+  store.Load();
+  std::string problem;
+  const Feel feel = store.FeelOf(id, &problem);
+  std::string stored;
+  const Feel values = store.StoredFeelOf(id, &stored);
+  if (feel.fitted()) {
+    std::printf("%s moves by the fitted motion:\n", Named(*glove).c_str());
+  } else {
+    std::printf(
+        "%s moves by the classic rules (a step of a ninth of the tilt on each packet "
+        "beyond 30 degrees).\n",
+        Named(*glove).c_str());
+    std::printf("Its fitted values, for zervo-project feel %d --fitted:\n", static_cast<int>(id));
+  }
+  PrintValues(values);
+  if (!problem.empty()) Fail("warning: " + problem + "; so it moves by the classic rules");
+  return 0;
+}
+
+int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request) {
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) {
+    Fail("no glove with id " + std::to_string(id));
+    return 1;
+  }
+  FeelStore store;
+  std::string error;
+  if (store.Load(&error) == platform::ReadResult::kFailed) {
+    Fail(error + "; nothing was changed");
+    return 1;
+  }
+  // The stored values are the start (the defaults where there are none, or where an entry
+  // cannot be read); what is given replaces them.
+  Feel feel = store.StoredFeelOf(id);
+  for (int v = 0; v < kFeelValues; ++v)
+    if (request.values[v]) SetFeelValue(feel, static_cast<FeelValue>(v), *request.values[v]);
+  if (request.fitted) feel.way = Feel::Way::kFitted;
+  if (request.classic) feel.way = Feel::Way::kClassic;
+  // Only the values given are refused with a usage error; a stored one that is out of range
+  // (a hand-edited file) is named the same way.
+  bool valuesGiven = false;
+  for (const std::optional<double>& value : request.values) valuesGiven |= value.has_value();
+  const std::string problem = feel.fitted() || valuesGiven ? FeelProblem(feel) : std::string();
+  if (!problem.empty()) {
+    std::fprintf(stderr,
+                 "zervo-project: %s; nothing was changed\nTry 'zervo-project feel --help'.\n",
+                 problem.c_str());
+    return 2;
+  }
+  if (!SaveFeel(id, feel, error)) {
+    Fail(error);
+    return 1;
+  }
+  std::printf("%s now moves by the %s.\n", Named(*glove).c_str(),
+              feel.fitted() ? "fitted motion" : "classic rules");
+  PrintValues(feel);
+  std::printf("Saved in %s\n", FeelStore::FileName().c_str());
+  return 0;
+}

@@ -1,0 +1,23 @@
+// zervo-project feel: shows and sets how a glove's tilt moves the pointer (see pointer/feel.h),
+// in feel.ini beside the project file; the project file itself is never written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "glove/project.h"
+#include "pointer/feel.h"
+
+struct FeelRequest {
+  bool fitted = false;   // switch to the fitted motion
+  bool classic = false;  // switch back to the classic rules, keeping the values
+  std::optional<double> values[kFeelValues];  // given on the command line, by FeelValue
+  bool any() const;
+};
+
+// Prints the glove's way and values (and why it moves classic, when its entry is not in order).
+int ShowFeel(const Project& project, std::int32_t id);
+// Changes the glove's way and values as asked and saves them. A value out of its range is
+// refused with exit status 2 and nothing saved.
+int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request);
