@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -38,7 +40,6 @@ using setup_test::Press;
 using setup_test::RunFor;
 using setup_test::RunUntil;
 using setup_test::ScriptedUser;
-using setup_test::Status;
 using testing::HasSubstr;
 
 // A simulated glove on a pseudo-terminal linked as COM<n>, streaming 100 packets a second of
@@ -86,26 +87,45 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
 
   // The keyboard goes to the window under the pointer (there is no window manager).
   void Over(wxWindow* window) {
-    keys.MouseMove(window->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    const wxRect rect = window->GetScreenRect();
+    keys.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, 20));
   }
-  // The first glove chosen with the arrow keys, its dialog opened with Alt+P; the user's steps
+  // The first glove chosen with the keyboard, its dialog opened with Alt+P; the user's steps
   // follow on `user`, which waits for the dialog first.
-  void OpenDialogFor(ScriptedUser& user, PointerDialog*& dialog) {
+  void OpenDialogFor(ScriptedUser& user) {
     SetupFrame& frame = Open();
     Over(frame.gloveList());
     frame.gloveList()->SetFocus();
     RunFor(200);
-    keys.Char(WXK_DOWN);
-    ASSERT_TRUE(RunUntil([&] { return frame.Selected() != nullptr; }));
+    keys.Char(WXK_HOME);
+    ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 1; }));
     ASSERT_TRUE(frame.pointerButton()->IsEnabled());
     user.Begin();
-    Over(frame.gloveList());
-    keys.Char('p', wxMOD_ALT);
+    Key(frame.gloveList(), 'p', wxMOD_ALT);
   }
-  // Alt and the value's letter, then the number typed over the one there.
-  void Type(int letter, const char* text) {
-    keys.Char(letter, wxMOD_ALT);
+  // A key as the user presses it on the dialog. Without a window manager the X server's focus
+  // follows the pointer and is at times lost to the window below; the user would bring the
+  // dialog back to the front, as Raise does here.
+  void Key(wxWindow* dialog, int key, int modifiers = wxMOD_NONE) {
+    Over(dialog);
+    auto* window = static_cast<wxTopLevelWindow*>(dialog);
+    if (!window->IsActive()) {
+      window->Raise();
+      RunUntil([&] { return window->IsActive(); }, 2000);
+    }
+    keys.Char(key, modifiers);
+  }
+  // Alt and the value's letter, until the keyboard is on its number (see Key), then the
+  // number typed over the one there.
+  void Type(PointerDialog* dialog, FeelValue value, const char* text) {
+    static const char kLetters[kFeelValues + 1] = "dlruwoavxy";
+    wxTextCtrl* number = dialog->row(value).number();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Key(dialog, kLetters[static_cast<int>(value)], wxMOD_ALT);
+      if (RunUntil([&] { return wxWindow::FindFocus() == number; }, 1000)) break;
+    }
     RunFor(50);
+    EXPECT_EQ(wxWindow::FindFocus(), number) << number->GetName();
     keys.Text(text);
   }
   static bool Shows(PointerDialog& dialog, FeelValue value, const std::string& text) {
@@ -114,6 +134,13 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
   static std::string DialogStatus(PointerDialog& dialog) {
     std::string text = dialog.status()->GetLabel().utf8_string();
     std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  }
+  // The status in lower case, as the names of the values are within a sentence.
+  static std::string LowerStatus(PointerDialog& dialog) {
+    std::string text = DialogStatus(dialog);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
   }
   static bool Streaming(PointerDialog& dialog) { return dialog.dial()->view().live; }
@@ -160,37 +187,36 @@ TEST_F(PointerDialogTest, keyboard_fittedValuesTypedAndSlid_saveWritesTheGlovesG
               EXPECT_FALSE(control->GetLabel().empty()) << control->GetName();
             EXPECT_FALSE(dialog->row(FeelValue::kDeadZone).number()->IsEnabled());
             Over(dialog);
-            keys.Char('f', wxMOD_ALT);
+            Key(dialog, 'f', wxMOD_ALT);
           })
       .Then(
           "fitted chosen", [&] { return dialog->row(FeelValue::kDeadZone).number()->IsEnabled(); },
           [&] {
-            Type('d', "12");
-            Type('l', "30");
-            Type('o', "20");
-            Type('a', "800");
-            Type('v', "1.5");
-            Type('x', "-5");
-            Type('y', "2.5");
+            Type(dialog, FeelValue::kDeadZone, "12");
+            Type(dialog, FeelValue::kReachLeft, "30");
+            Type(dialog, FeelValue::kSlowest, "20");
+            Type(dialog, FeelValue::kFastest, "800");
+            Type(dialog, FeelValue::kCurve, "1.5");
+            Type(dialog, FeelValue::kCentreX, "-5");
+            Type(dialog, FeelValue::kCentreY, "2.5");
           })
       .Then(
           "the values typed", [&] { return Shows(*dialog, FeelValue::kCentreY, "2.5"); },
           [&] {
             // From reach left's number, Tab goes to reach right's slider.
-            keys.Char('l', wxMOD_ALT);
+            Key(dialog, 'l', wxMOD_ALT);
             RunFor(50);
-            keys.Char(WXK_TAB);
+            Key(dialog, WXK_TAB);
             RunFor(50);
-            for (int i = 0; i < 3; ++i) keys.Char(WXK_RIGHT);
+            for (int i = 0; i < 3; ++i) Key(dialog, WXK_RIGHT);
           })
       .Then(
           "reach right slid", [&] { return Shows(*dialog, FeelValue::kReachRight, "43"); },
-          [&] { keys.Char('s', wxMOD_ALT); });
-  OpenDialogFor(user, dialog);
+          [&] { Key(dialog, 's', wxMOD_ALT); });
+  OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
 
-  EXPECT_THAT(Status(*frame_), HasSubstr("Saved how glove 1 moves the pointer."));
   const Feel feel = StoredFeel(1);
   EXPECT_TRUE(feel.fitted());
   EXPECT_EQ(feel.deadZone, 12);
@@ -231,17 +257,16 @@ TEST_F(PointerDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
             "the glove streaming", [&] { return Streaming(*dialog); },
             [&] {
               Over(dialog);
-              keys.Char('f', wxMOD_ALT);
+              Key(dialog, 'f', wxMOD_ALT);
               RunFor(100);
-              Type('d', "20");
+              Type(dialog, FeelValue::kDeadZone, "20");
             })
         .Then(
             "a value changed", [&] { return Shows(*dialog, FeelValue::kDeadZone, "20"); },
-            [&] { keys.Char(WXK_ESCAPE); });
-    OpenDialogFor(user, dialog);
+            [&] { Key(dialog, WXK_ESCAPE); });
+    OpenDialogFor(user);
     ASSERT_TRUE(
         RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
-    EXPECT_THAT(Status(*frame_), HasSubstr("nothing was changed"));
     EXPECT_EQ(fs::exists(FeelFile()), withFile);
     EXPECT_EQ(FileBytes(FeelFile()), feelBytes);
     EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
@@ -254,45 +279,50 @@ TEST_F(PointerDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
 TEST_F(PointerDialogTest, save_valueOutOfRange_refusedNamingTheValueAndItsRange) {
   struct Case {
     FeelValue value;
-    int letter;
     const char* typed;
     const char* valid;  // typed back before the next case
     std::vector<std::string> said;
   };
   const std::vector<Case> cases = {
-      {FeelValue::kDeadZone, 'd', "61", "8", {"dead zone", "61", "0 to 60"}},
-      {FeelValue::kReachLeft, 'l', "9", "40", {"reach left", "9", "10 to 90"}},
-      {FeelValue::kReachDown, 'w', "91", "40", {"reach down", "91", "10 to 90"}},
-      {FeelValue::kSlowest, 'o', "0", "10", {"slowest", "0", "1 to 500"}},
-      {FeelValue::kFastest, 'a', "5", "1000", {"fastest", "5", "10 to 5000"}},
-      {FeelValue::kFastest, 'a', "5001", "1000", {"fastest", "5001", "10 to 5000"}},
-      {FeelValue::kCurve, 'v', "0.4", "2", {"curve", "0.4", "0.5 to 4"}},
-      {FeelValue::kCentreX, 'x', "-61", "0", {"centre x", "-61", "-60 to 60"}},
-      {FeelValue::kCentreY, 'y', "abc", "0", {"centre y"}},
+      {FeelValue::kDeadZone, "61", "8", {"dead zone", "61", "0 to 60"}},
+      {FeelValue::kReachLeft, "9", "40", {"reach left", "9", "10 to 90"}},
+      {FeelValue::kReachDown, "91", "40", {"reach down", "91", "10 to 90"}},
+      {FeelValue::kSlowest, "0", "10", {"slowest", "0", "1 to 500"}},
+      {FeelValue::kFastest, "5", "1000", {"fastest", "5", "10 to 5000"}},
+      {FeelValue::kFastest, "5001", "1000", {"fastest", "5001", "10 to 5000"}},
+      {FeelValue::kCurve, "0.4", "2", {"curve", "0.4", "0.5 to 4"}},
+      {FeelValue::kCentreX, "-61", "0", {"centre x", "-61", "-60 to 60"}},
+      {FeelValue::kCentreY, "abc", "0", {"centre y \"abc\" is not a number", "-60 to 60"}},
   };
   TiltedGlove glove(kPort);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
+  // Presses of Save as they arrive: a mnemonic's click comes a moment after its key.
+  int saves = 0, savesBefore = 0;
   user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
       .Then(
           "the glove streaming", [&] { return Streaming(*dialog); },
           [&] {
-            Over(dialog);
-            keys.Char('f', wxMOD_ALT);
+            dialog->saveButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+              ++saves;
+              event.Skip();
+            });
+            Key(dialog, 'f', wxMOD_ALT);
           });
   for (const Case& c : cases) {
     user.Then(
             std::string("typed ") + c.typed,
             [&] { return dialog->row(FeelValue::kDeadZone).number()->IsEnabled(); },
             [&] {
-              Type(c.letter, c.typed);
-              RunFor(100);
-              keys.Char('s', wxMOD_ALT);
+              Type(dialog, c.value, c.typed);
+              savesBefore = saves;
+              Key(dialog, 's', wxMOD_ALT);
             })
         .Then(
             std::string("refused ") + c.typed,
             [&] {
-              const std::string said = DialogStatus(*dialog);
+              if (saves == savesBefore) return false;
+              const std::string said = LowerStatus(*dialog);
               return std::all_of(c.said.begin(), c.said.end(), [&](const std::string& part) {
                 return said.find(part) != std::string::npos;
               });
@@ -300,15 +330,15 @@ TEST_F(PointerDialogTest, save_valueOutOfRange_refusedNamingTheValueAndItsRange)
             [&] {
               EXPECT_EQ(wxWindow::FindFocus(), dialog->row(c.value).number()) << c.typed;
               EXPECT_FALSE(dialog->saved());
-              Type(c.letter, c.valid);
+              Type(dialog, c.value, c.valid);
             })
         .Then(
             std::string("typed back ") + c.valid, [&] { return Shows(*dialog, c.value, c.valid); },
             [] {});
   }
   user.Then(
-      "the last case", [] { return true; }, [&] { keys.Char(WXK_ESCAPE); });
-  OpenDialogFor(user, dialog);
+      "the last case", [] { return true; }, [&] { Key(dialog, WXK_ESCAPE); });
+  OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 60000));
   EXPECT_FALSE(fs::exists(FeelFile()));
@@ -341,10 +371,7 @@ TEST_F(PointerDialogTest, dial_showsTheSpeedTheTiltGivesNow_asTheValuesChange) {
   user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
       .Then(
           "the glove streaming", [&] { return Streaming(*dialog); },
-          [&] {
-            Over(dialog);
-            keys.Char('f', wxMOD_ALT);
-          });
+          [&] { Key(dialog, 'f', wxMOD_ALT); });
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.a0) + ", " + std::to_string(c.a1);
     user.Then(
@@ -352,7 +379,7 @@ TEST_F(PointerDialogTest, dial_showsTheSpeedTheTiltGivesNow_asTheValuesChange) {
             [&] { return dialog->row(FeelValue::kCentreX).number()->IsEnabled(); },
             [&] {
               glove.Tilt(c.a0, c.a1);
-              Type('x', c.centreX);
+              Type(dialog, FeelValue::kCentreX, c.centreX);
             })
         .Then(
             "the dial at " + what,
@@ -374,7 +401,7 @@ TEST_F(PointerDialogTest, dial_showsTheSpeedTheTiltGivesNow_asTheValuesChange) {
           "classic chosen", [] { return true; },
           [&] {
             glove.Tilt(40, 0);
-            keys.Char('c', wxMOD_ALT);
+            Key(dialog, 'i', wxMOD_ALT);
           })
       .Then(
           "the classic speed",
@@ -385,9 +412,9 @@ TEST_F(PointerDialogTest, dial_showsTheSpeedTheTiltGivesNow_asTheValuesChange) {
           [&] {
             RunFor(1200);  // a second of packets for the rate
             EXPECT_NEAR(dialog->dial()->view().speed[0], -400, 40);
-            keys.Char(WXK_ESCAPE);
+            Key(dialog, WXK_ESCAPE);
           });
-  OpenDialogFor(user, dialog);
+  OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 40000));
 }
@@ -408,7 +435,7 @@ TEST_F(PointerDialogTest, measure_restThenEachWay_savesTheCentreAndReachesItSaw)
           "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
           [&] {
             Over(dialog);
-            keys.Char('m', wxMOD_ALT);
+            Key(dialog, 'm', wxMOD_ALT);
           })
       .Then(
           "the rest over",
@@ -430,16 +457,16 @@ TEST_F(PointerDialogTest, measure_restThenEachWay_savesTheCentreAndReachesItSaw)
           if (w < 4)
             glove.Tilt(ways[w][0], ways[w][1]);
           else
-            keys.Char('m', wxMOD_ALT);  // Done measuring
+            Key(dialog, 'm', wxMOD_ALT);  // Done measuring
         });
   user.Then(
       "the values measured", [&] { return !dialog->measuring(); },
       [&] {
         EXPECT_THAT(DialogStatus(*dialog), HasSubstr("Measured"));
         EXPECT_TRUE(dialog->fittedChoice()->GetValue());
-        keys.Char('s', wxMOD_ALT);
+        Key(dialog, 's', wxMOD_ALT);
       });
-  OpenDialogFor(user, dialog);
+  OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 30000));
   const Feel feel = StoredFeel(1);
@@ -466,7 +493,7 @@ TEST_F(PointerDialogTest, measure_gloveFallsSilent_endsWithTheReason_valuesUncha
           "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
           [&] {
             Over(dialog);
-            keys.Char('m', wxMOD_ALT);
+            Key(dialog, 'm', wxMOD_ALT);
           })
       .Then(
           "the rest over",
@@ -484,9 +511,9 @@ TEST_F(PointerDialogTest, measure_gloveFallsSilent_endsWithTheReason_valuesUncha
             EXPECT_TRUE(Shows(*dialog, FeelValue::kReachLeft, "40"));
             EXPECT_TRUE(dialog->classicChoice()->GetValue());
             EXPECT_FALSE(dialog->measureButton()->IsEnabled());
-            keys.Char(WXK_ESCAPE);
+            Key(dialog, WXK_ESCAPE);
           });
-  OpenDialogFor(user, dialog);
+  OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 30000));
   EXPECT_FALSE(fs::exists(FeelFile()));

@@ -33,10 +33,10 @@ constexpr RowLook kRows[kFeelValues] = {
 };
 
 // The mnemonics of the values' labels, for the keyboard: Alt and the letter goes to the number.
-wxChar Mnemonic(const char* label) {
+int Mnemonic(const char* label) {
   const wxString text = wxString::FromUTF8(label);
   const int at = text.Find('&');
-  return at == wxNOT_FOUND ? 0 : wxToupper(text[at + 1]);
+  return at == wxNOT_FOUND ? 0 : static_cast<int>(wxToupper(text[at + 1]));
 }
 
 wxString Number(double value) { return wxString::Format("%.4g", value); }
@@ -64,7 +64,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
                             "stop being overshot."),
            0, wxALL, gap);
   classic_ = new wxRadioButton(this, wxID_ANY,
-                               "&Classic: nothing within 30 degrees of level, then a fixed step "
+                               "Class&ic: nothing within 30 degrees of level, then a fixed step "
                                "on every packet",
                                wxDefaultPosition, wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
                                "classicChoice");
@@ -148,18 +148,32 @@ void PointerDialog::ShowValues(const Feel& feel) {
 Feel PointerDialog::Typed() const {
   Feel feel;
   feel.way = fitted_->GetValue() ? Feel::Way::kFitted : Feel::Way::kClassic;
-  // What is not a number is refused as not-a-number is.
   for (int i = 0; i < kFeelValues; ++i)
     SetFeelValue(feel, static_cast<FeelValue>(i),
                  rows_[i]->Value().value_or(std::numeric_limits<double>::quiet_NaN()));
   return feel;
 }
 
-std::optional<Feel> PointerDialog::Values(std::string* problem) const {
+std::optional<Feel> PointerDialog::Values(std::string* problem, int* row) const {
   const Feel feel = Typed();
-  const std::string why = FeelProblem(feel);
-  if (problem) *problem = why;
-  if (!why.empty()) return std::nullopt;
+  // The first value refused, in the order shown: a text that is no number, or one out of range.
+  for (int i = 0; i < kFeelValues; ++i) {
+    const FeelValue value = static_cast<FeelValue>(i);
+    std::string why;
+    if (!rows_[i]->Value()) {
+      const FeelRange range = FeelRangeOf(feel, value);
+      why = wxString::Format("%s \"%s\" is not a number: give %s to %s", FeelValueName(value),
+                             rows_[i]->number()->GetValue(), Number(range.low), Number(range.high))
+                .utf8_string();
+    } else {
+      why = FeelValueProblem(feel, value);
+    }
+    if (why.empty()) continue;
+    if (problem) *problem = why;
+    if (row) *row = i;
+    return std::nullopt;
+  }
+  if (problem) problem->clear();
   return feel;
 }
 
@@ -251,10 +265,12 @@ void PointerDialog::OnTimer(wxTimerEvent&) {
         SetStatus(wxString::FromUTF8(SilentGloveText(glove_.comport)));
       }
       measure_button_->Disable();
+      KeepFocus();
       break;
     case LiveGlove::State::kFailed:
       timer_.Stop();
       measure_button_->Disable();
+      KeepFocus();
       SetStatus(wxString::FromUTF8(PortFailedText(glove_.comport, error)) +
                 " The values can still be set by hand.");
       break;
@@ -332,21 +348,24 @@ void PointerDialog::EndMeasure(const wxString& why) {
   measure_button_->SetLabel("&Measure");
   OnChanged();
   SetStatus(why);
+  KeepFocus();
+}
+
+void PointerDialog::KeepFocus() {
+  // A control that was disabled under the keyboard leaves it nowhere: it goes to the way.
+  const wxWindow* focus = FindFocus();
+  if (!focus || !focus->IsEnabled()) (fitted_->GetValue() ? fitted_ : classic_)->SetFocus();
 }
 
 void PointerDialog::OnSave(wxCommandEvent&) {
   if (!canSave_ || measure_) return;
   std::string problem;
-  const std::optional<Feel> feel = Values(&problem);
+  int row = 0;
+  const std::optional<Feel> feel = Values(&problem, &row);
   if (!feel) {
     SetStatus(wxString::FromUTF8(Sentence(problem)));
     // The keyboard goes to the value refused, when it can take it.
-    const Feel typed = Typed();
-    for (int i = 0; i < kFeelValues; ++i)
-      if (!FeelValueProblem(typed, static_cast<FeelValue>(i)).empty()) {
-        if (rows_[i]->number()->IsEnabled()) rows_[i]->Focus();
-        break;
-      }
+    if (rows_[row]->number()->IsEnabled()) rows_[row]->Focus();
     return;
   }
   std::string error;

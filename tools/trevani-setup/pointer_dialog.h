@@ -36,8 +36,9 @@ class PointerDialog : public wxDialog {
   ~PointerDialog() override;
 
   bool saved() const { return saved_; }
-  // The values as the dialog holds them now; empty, with the reason, while one is refused.
-  std::optional<Feel> Values(std::string* problem = nullptr) const;
+  // The values as the dialog holds them now; empty, with the reason and the row of the first
+  // value refused, while one is.
+  std::optional<Feel> Values(std::string* problem = nullptr, int* row = nullptr) const;
   bool measuring() const { return measure_ != nullptr; }
 
   // The dialog's parts, for tests.
@@ -59,6 +60,7 @@ class PointerDialog : public wxDialog {
   void OnTimer(wxTimerEvent& event);
   void FeedMeasure();
   void EndMeasure(const wxString& why);
+  void KeepFocus();
   void OnMeasure(wxCommandEvent& event);
   void OnSave(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
