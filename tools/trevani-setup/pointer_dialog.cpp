@@ -58,11 +58,12 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
 
   const int gap = FromDIP(8);
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY,
-                            "How the hand's tilt moves the pointer. Measure fits the centre and "
-                            "the reaches to the hand; then lower the fastest speed until targets "
-                            "stop being overshot."),
-           0, wxALL, gap);
+  auto* intro = new wxStaticText(this, wxID_ANY,
+                                 "How the hand's tilt moves the pointer. Measure fits the centre "
+                                 "and the reaches to the hand; then lower the fastest speed until "
+                                 "targets stop being overshot.");
+  intro->Wrap(FromDIP(620));
+  top->Add(intro, 0, wxALL, gap);
   classic_ = new wxRadioButton(this, wxID_ANY,
                                "Class&ic: nothing within 30 degrees of level, then a fixed step "
                                "on every packet",
@@ -177,6 +178,11 @@ std::optional<Feel> PointerDialog::Values(std::string* problem, int* row) const 
   return feel;
 }
 
+wxString PointerDialog::StreamingText() const {
+  return wxString::Format("COM%d is open: tilt the hand to see the speed it gives.",
+                          glove_.comport);
+}
+
 void PointerDialog::SetStatus(const wxString& text) { SetStatusLine(status_, this, text); }
 
 void PointerDialog::OnChanged() {
@@ -186,7 +192,7 @@ void PointerDialog::OnChanged() {
   std::string problem;
   if (const std::optional<Feel> feel = Values(&problem)) {
     shown_ = *feel;
-    if (!measure_ && state_ == LiveGlove::State::kStreaming) SetStatus("");
+    if (!measure_ && state_ == LiveGlove::State::kStreaming) SetStatus(StreamingText());
   } else {
     shown_.way = fitted ? Feel::Way::kFitted : Feel::Way::kClassic;
     if (!measure_) SetStatus(wxString::FromUTF8(Sentence(problem)));
@@ -250,8 +256,7 @@ void PointerDialog::OnTimer(wxTimerEvent&) {
     case LiveGlove::State::kStreaming:
       if (changed) {
         measure_button_->Enable();
-        SetStatus(wxString::Format("COM%d is open: tilt the hand to see the speed it gives.",
-                                   glove_.comport));
+        SetStatus(StreamingText());
       }
       if (measure_) FeedMeasure();
       break;

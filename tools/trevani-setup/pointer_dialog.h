@@ -54,6 +54,7 @@ class PointerDialog : public wxDialog {
   void ShowValues(const Feel& feel);
   Feel Typed() const;  // the values as typed; not-a-number where one is not a number
   void SetStatus(const wxString& text);
+  wxString StreamingText() const;
   void OnChanged();
   void UpdateDial();
   double PacketRate();
