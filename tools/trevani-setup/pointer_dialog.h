@@ -24,8 +24,8 @@
 #include "glove/data_glove.h"
 #include "pointer/feel.h"
 #include "setup/feel_measure.h"
-#include "tools/trevani-setup/glove_snapshot.h"
-#include "tools/trevani-setup/live_glove.h"
+#include "setup/glove_snapshot.h"
+#include "setup/live_glove.h"
 #include "tools/trevani-setup/value_row.h"
 
 class TiltDial;

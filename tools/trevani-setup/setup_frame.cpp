@@ -8,11 +8,11 @@
 #include "glove/label_text.h"
 #include "resources/app_icon.h"
 #include "setup/calibration.h"
+#include "setup/glove_port.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
-#include "tools/trevani-setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/pointer_dialog.h"
 

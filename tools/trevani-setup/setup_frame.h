@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "glove/project.h"
-#include "tools/trevani-setup/live_glove.h"
+#include "setup/live_glove.h"
 #include "tools/trevani-setup/status_line.h"
 
 class GlovePicture;
