@@ -84,7 +84,7 @@ void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds)
   }
   if (newPacket) {
     const FittedMotion::Step step = motion_.Advance(glove.angle[0], glove.angle[1], seconds);
-    if (step.dx != 0 || step.dy != 0) actions_.MoveCursorBy(step.dx, step.dy);
+    actions_.MoveCursorBy(step.dx, step.dy);
   }
   ApplyButtons(glove);
 }

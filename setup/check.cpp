@@ -90,8 +90,9 @@ void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
 // Which way the glove's tilt moves the pointer; a feel entry that is not in order makes it
 // classic, which a run does without a word.
 void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport& report) {
-  const std::string what = "glove " + std::to_string(glove.id) + " \"" +
-                           LabelText(glove.label).utf8_str().data() + "\": the pointer moves by ";
+  // Not "glove N ..." first: that is the line of the glove's port.
+  const std::string what = "pointer of glove " + std::to_string(glove.id) + " \"" +
+                           LabelText(glove.label).utf8_str().data() + "\": moves by ";
   std::string problem;
   const Feel feel = store.FeelOf(glove.id, &problem);
   if (!problem.empty()) {

@@ -17,7 +17,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::IsEmpty;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -230,7 +229,8 @@ TEST(PointerRulesWays, classicPerPass_fittedPerPacket_sameButtons) {
   glove.angle[0] = 0;
   glove.angle[1] = 0;
   fitted.Apply(glove, true, 0.05);
-  EXPECT_THAT(fittedCalls.calls, IsEmpty()) << "the dead zone makes no zero moves";
+  fitted.Apply(glove, false, 0.05);
+  EXPECT_THAT(fittedCalls.calls, ElementsAre("Move(0,0)")) << "a packet's step, as in the rules";
 }
 
 TEST(FeelText, describesTheWayAndItsValues) {

@@ -494,15 +494,14 @@ TEST_F(ZervoProject, feel_inCheck_andRemovedWithItsGlove) {
   { std::ofstream(FeelStore::FileName(), std::ios::app) << "[3]\nway=fitted\ncurve=9\n"; }
   ToolRun run = Tool({"check"});
   EXPECT_TRUE(Contains(run.out,
-                       "ok    glove 1 \"fitted\": the pointer moves by the fitted motion (dead "
+                       "ok    pointer of glove 1 \"fitted\": moves by the fitted motion (dead "
                        "zone 8, reach left 40, reach right 40, reach up 40, reach down 40, "
                        "slowest 10, fastest 600, curve 2, centre 0,0)\n"))
       << run.out;
-  EXPECT_TRUE(
-      Contains(run.out, "ok    glove 2 \"plain\": the pointer moves by the classic rules\n"))
+  EXPECT_TRUE(Contains(run.out, "ok    pointer of glove 2 \"plain\": moves by the classic rules\n"))
       << run.out;
   EXPECT_TRUE(Contains(run.out,
-                       "warn  glove 3 \"broken\": the pointer moves by the classic "
+                       "warn  pointer of glove 3 \"broken\": moves by the classic "
                        "rules, since glove 3 in " +
                            FeelStore::FileName() +
                            ": curve 9 is out of range: give 0.5 to 4\n"
