@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -342,6 +343,51 @@ TEST_F(PointerDialogTest, save_valueOutOfRange_refusedNamingTheValueAndItsRange)
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 60000));
   EXPECT_FALSE(fs::exists(FeelFile()));
+  EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
+}
+
+// A feel.ini that cannot be read (a folder in its place) and a group with a value out of
+// range: the dialog says why, in the status line; the first cannot be saved over, the second
+// shows the values as stored, to be mended.
+TEST_F(PointerDialogTest, open_unreadableFileOrValueOutOfRange_saysWhy) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> said;
+    bool canSave;
+  };
+  const std::vector<Case> cases = {
+      {"a folder in place of feel.ini",
+       [&] { fs::create_directories(FeelFile()); },
+       {"Cannot read", "Is a directory", "Nothing can be saved until the file can be read."},
+       false},
+      {"a dead zone of 75",
+       [&] { std::ofstream(FeelFile()) << "[1]\nway=fitted\ndead_zone=75\n"; },
+       {"75", "The glove moves the classic way.", "COM3 is open"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(FeelFile());
+    c.make();
+    TiltedGlove glove(kPort);
+    ScriptedUser user;
+    PointerDialog* dialog = nullptr;
+    user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
+        .Then(
+            "the glove streaming", [&] { return Streaming(*dialog); },
+            [&] {
+              RunFor(200);
+              for (const std::string& part : c.said)
+                EXPECT_THAT(DialogStatus(*dialog), HasSubstr(part));
+              EXPECT_EQ(dialog->saveButton()->IsEnabled(), c.canSave);
+              Key(dialog, WXK_ESCAPE);
+            });
+    OpenDialogFor(user);
+    ASSERT_TRUE(
+        RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
+    CloseFrame();
+  }
   EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
 }
 

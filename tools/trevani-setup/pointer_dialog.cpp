@@ -101,15 +101,15 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
                              wxDefaultPosition, wxDefaultSize, 0, "pointerStatus");
   top->Add(status_, 0, wxEXPAND | wxALL, gap);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  measure_button_ = new wxButton(this, ID_MEASURE, "&Measure", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "measureButton");
+  measureButton_ = new wxButton(this, ID_MEASURE, "&Measure", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "measureButton");
   save_ = new wxButton(this, wxID_SAVE, "&Save", wxDefaultPosition, wxDefaultSize, 0,
                        wxDefaultValidator, "saveButton");
   auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
                               wxDefaultValidator, "cancelButton");
-  measure_button_->Disable();
+  measureButton_->Disable();
   save_->Enable(canSave_);
-  buttons->Add(measure_button_, 0, wxRIGHT, gap * 3);
+  buttons->Add(measureButton_, 0, wxRIGHT, gap * 3);
   buttons->Add(save_, 0, wxRIGHT, gap);
   buttons->Add(cancel, 0);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, gap);
@@ -127,10 +127,11 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   ShowValues(stored);
   (stored.fitted() ? fitted_ : classic_)->SetFocus();
   if (!readable)
-    SetStatus(wxString::FromUTF8(Sentence(readError)) +
-              " Nothing can be saved until the file can be read.");
+    notice_ = wxString::FromUTF8(Sentence(readError)) +
+              " Nothing can be saved until the file can be read.";
   else if (!problem.empty())
-    SetStatus(wxString::FromUTF8(Sentence(problem)) + " The glove moves the classic way.");
+    notice_ = wxString::FromUTF8(Sentence(problem)) + " The glove moves the classic way.";
+  if (!notice_.empty()) SetStatus(notice_);
   live_.Start(glove_, false);
   timer_.Start(kRedrawMs);
 }
@@ -179,7 +180,9 @@ std::optional<Feel> PointerDialog::Values(std::string* problem, int* row) const 
 }
 
 wxString PointerDialog::StreamingText() const {
-  return wxString::Format("COM%d is open: tilt the hand to see the speed it gives.",
+  // What was wrong with the stored values stays in sight.
+  return (notice_.empty() ? wxString() : notice_ + " ") +
+         wxString::Format("COM%d is open: tilt the hand to see the speed it gives.",
                           glove_.comport);
 }
 
@@ -255,7 +258,7 @@ void PointerDialog::OnTimer(wxTimerEvent&) {
   switch (state) {
     case LiveGlove::State::kStreaming:
       if (changed) {
-        measure_button_->Enable();
+        measureButton_->Enable();
         SetStatus(StreamingText());
       }
       if (measure_) FeedMeasure();
@@ -269,12 +272,12 @@ void PointerDialog::OnTimer(wxTimerEvent&) {
       } else {
         SetStatus(wxString::FromUTF8(SilentGloveText(glove_.comport)));
       }
-      measure_button_->Disable();
+      measureButton_->Disable();
       KeepFocus();
       break;
     case LiveGlove::State::kFailed:
       timer_.Stop();
-      measure_button_->Disable();
+      measureButton_->Disable();
       KeepFocus();
       SetStatus(wxString::FromUTF8(PortFailedText(glove_.comport, error)) +
                 " The values can still be set by hand.");
@@ -295,7 +298,7 @@ void PointerDialog::OnMeasure(wxCommandEvent&) {
       return;
     }
     measure_.reset();
-    measure_button_->SetLabel("&Measure");
+    measureButton_->SetLabel("&Measure");
     ShowValues(outcome.feel);
     wxString text = wxString::Format(
         "Measured: centre %s, %s; reach left %s, right %s, up %s, "
@@ -316,8 +319,8 @@ void PointerDialog::OnMeasure(wxCommandEvent&) {
   }
   measure_ = std::make_unique<setup::FeelMeasure>(*feel);
   measureStart_ = std::chrono::steady_clock::now();
-  measure_button_->SetLabel("Done &measuring");
-  measure_button_->Disable();
+  measureButton_->SetLabel("Done &measuring");
+  measureButton_->Disable();
   OnChanged();
   SetStatus("Hold the hand as it rests...");
 }
@@ -336,9 +339,9 @@ void PointerDialog::FeedMeasure() {
       break;
     case setup::FeelMeasure::Step::kReach:
       if (before != setup::FeelMeasure::Step::kReach) {
-        measure_button_->Enable();
-        measure_button_->SetDefault();
-        measure_button_->SetFocus();
+        measureButton_->Enable();
+        measureButton_->SetDefault();
+        measureButton_->SetFocus();
         SetStatus(wxString::Format(
             "Centre %s, %s. Now tilt the hand as far as is comfortable left, right, up and "
             "down; then choose Done measuring.",
@@ -350,7 +353,7 @@ void PointerDialog::FeedMeasure() {
 
 void PointerDialog::EndMeasure(const wxString& why) {
   measure_.reset();
-  measure_button_->SetLabel("&Measure");
+  measureButton_->SetLabel("&Measure");
   OnChanged();
   SetStatus(why);
   KeepFocus();

@@ -47,7 +47,7 @@ class PointerDialog : public wxDialog {
   ValueRow& row(FeelValue value) { return *rows_[static_cast<int>(value)]; }
   TiltDial* dial() const { return dial_; }
   wxStaticText* status() const { return status_; }
-  wxButton* measureButton() const { return measure_button_; }
+  wxButton* measureButton() const { return measureButton_; }
   wxButton* saveButton() const { return save_; }
 
  private:
@@ -68,6 +68,7 @@ class PointerDialog : public wxDialog {
 
   DataGlove glove_;
   bool canSave_ = true;  // false when feel.ini was there but could not be read
+  wxString notice_;      // why the stored values could not be used, when they could not
   Feel shown_;           // the last values that were all accepted: what the dial draws
   bool saved_ = false;
   LiveGlove live_;
@@ -82,7 +83,7 @@ class PointerDialog : public wxDialog {
   std::vector<std::unique_ptr<ValueRow>> rows_;
   TiltDial* dial_ = nullptr;
   wxStaticText* status_ = nullptr;
-  wxButton* measure_button_ = nullptr;
+  wxButton* measureButton_ = nullptr;
   wxButton* save_ = nullptr;
   wxTimer timer_;
 };
