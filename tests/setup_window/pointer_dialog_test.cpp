@@ -6,6 +6,7 @@
 // a glove that falls silent while measuring changes nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -104,12 +105,13 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     user.Begin();
     Key(frame.gloveList(), 'p', wxMOD_ALT);
   }
-  // A key as the user presses it on the dialog. Without a window manager the X server's focus
+  // A key as the user presses it on a window. Without a window manager the X server's focus
   // follows the pointer and is at times lost to the window below; the user would bring the
-  // dialog back to the front, as Raise does here.
-  void Key(wxWindow* dialog, int key, int modifiers = wxMOD_NONE) {
-    Over(dialog);
-    auto* window = static_cast<wxTopLevelWindow*>(dialog);
+  // window back to the front, as Raise does here.
+  void Key(wxWindow* on, int key, int modifiers = wxMOD_NONE) {
+    Over(on);
+    wxTopLevelWindow* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(on));
+    ASSERT_NE(window, nullptr);
     if (!window->IsActive()) {
       window->Raise();
       RunUntil([&] { return window->IsActive(); }, 2000);

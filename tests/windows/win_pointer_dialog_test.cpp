@@ -110,7 +110,7 @@ TEST_F(WinePointerDialog, fittedValuesSaved_intoFeelIniBesideTheProjectFile_dial
           "the curve refused",
           [&] { return DialogStatus(*dialog).find("0.5 to 4") != std::string::npos; },
           [&] {
-            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("curve"));
+            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("Curve 9 is out of range"));
             EXPECT_FALSE(fs::exists(FeelStore::FileName()));
             dialog->row(FeelValue::kCurve).number()->SetValue("1");
             Press(dialog->saveButton());
