@@ -153,14 +153,17 @@ FittedVelocity FittedVelocityOf(const Feel& feel, double angle0, double angle1) 
   return {x, y};
 }
 
-std::string DescribeFeel(const Feel& feel) {
-  if (!feel.fitted()) return "classic";
-  std::string text = "fitted:";
+std::string FeelValuesText(const Feel& feel) {
+  std::string text;
   for (int v = 0; v < kFeelValues; ++v) {
     const FeelValue value = static_cast<FeelValue>(v);
     if (value == FeelValue::kCentreX || value == FeelValue::kCentreY) continue;
     text +=
-        std::string(v ? ", " : " ") + FeelValueName(value) + " " + Number(FeelValueOf(feel, value));
+        std::string(v ? ", " : "") + FeelValueName(value) + " " + Number(FeelValueOf(feel, value));
   }
   return text + ", centre " + Number(feel.centreX) + "," + Number(feel.centreY);
+}
+
+std::string DescribeFeel(const Feel& feel) {
+  return feel.fitted() ? "fitted: " + FeelValuesText(feel) : "classic";
 }

@@ -74,5 +74,7 @@ struct FittedVelocity {
 };
 FittedVelocity FittedVelocityOf(const Feel& feel, double angle0, double angle1);
 
-// One line for the user: "classic" or "fitted: dead zone 8, reach left 40, ..., centre 0,0".
+// The fitted values in one line: "dead zone 8, reach left 40, ..., curve 2, centre 0,0".
+std::string FeelValuesText(const Feel& feel);
+// One line for the user: "classic" or "fitted: " and the values.
 std::string DescribeFeel(const Feel& feel);

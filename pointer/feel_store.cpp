@@ -78,6 +78,11 @@ void FeelStore::LoadBytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 Feel FeelStore::StoredFeelOf(std::int32_t id, std::string* problem) const {
+  return Read(id, problem, nullptr);
+}
+
+Feel FeelStore::Read(std::int32_t id, std::string* problem, bool* wayUnread) const {
+  if (wayUnread) *wayUnread = false;
   Feel feel;
   std::string trouble;
   const std::string where = FileText(FileName(), id);
@@ -88,11 +93,13 @@ Feel FeelStore::StoredFeelOf(std::int32_t id, std::string* problem) const {
     file.SetPath(group);
     wxString way;
     if (file.Read(kWay, &way)) {
-      if (way == kFitted)
+      if (way == kFitted) {
         feel.way = Feel::Way::kFitted;
-      else if (way != kClassic)
+      } else if (way != kClassic) {
+        if (wayUnread) *wayUnread = true;
         trouble = where + ": way '" + std::string(way.utf8_str().data()) +
                   "' is neither classic nor fitted";
+      }
     }
     for (int v = 0; v < kFeelValues; ++v) {
       wxString text;
@@ -123,11 +130,11 @@ Feel FeelStore::FeelOf(std::int32_t id, std::string* problem) const {
     return Feel();
   }
   std::string trouble;
-  Feel feel = StoredFeelOf(id, &trouble);
-  // A group that says classic moves classic whatever its values; one that says fitted, or
-  // something that cannot be read, moves classic only when it is all in order.
-  const bool meantFitted = feel.fitted() || trouble.find(": way '") != std::string::npos;
-  if (!meantFitted) return Feel();
+  bool wayUnread = false;
+  Feel feel = Read(id, &trouble, &wayUnread);
+  // A group that says classic moves classic whatever its values; one that says fitted, or a
+  // way that cannot be read, says why it moves classic when anything is out of order.
+  if (!feel.fitted() && !wayUnread) return Feel();
   if (!trouble.empty()) {
     if (problem) *problem = trouble;
     return Feel();

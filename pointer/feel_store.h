@@ -59,6 +59,9 @@ class FeelStore {
 
  private:
   struct Config;
+  // StoredFeelOf; `wayUnread` tells a way that is neither classic nor fitted.
+  Feel Read(std::int32_t id, std::string* problem, bool* wayUnread) const;
+
   std::unique_ptr<Config> config_;
   platform::ReadResult read_ = platform::ReadResult::kMissing;
   std::string readError_;

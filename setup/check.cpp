@@ -105,7 +105,7 @@ void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport&
                           " --classic");
     return;
   }
-  report.Ok(what + (feel.fitted() ? "the fitted motion (" + DescribeFeel(feel).substr(8) + ")"
+  report.Ok(what + (feel.fitted() ? "the fitted motion (" + FeelValuesText(feel) + ")"
                                   : std::string("the classic rules")));
 }
 

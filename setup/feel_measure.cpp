@@ -33,7 +33,6 @@ void FeelMeasure::Feed(double angle0, double angle1, std::uint64_t packets, doub
   if (step_ == Step::kWaiting) {
     if (packets < static_cast<std::uint64_t>(DataGlove::kWindow)) return;
     step_ = Step::kRest;
-    restStart_ = seconds;
     restUntil_ = seconds + kRestSeconds;
   }
   if (step_ == Step::kRest) {

@@ -59,7 +59,6 @@ class FeelMeasure {
   Feel stored_;
   Step step_ = Step::kWaiting;
   std::uint64_t packets_ = 0;
-  double restStart_ = 0;
   double restUntil_ = 0;
   double lastSeconds_ = 0;
   double sumX_ = 0, sumY_ = 0;

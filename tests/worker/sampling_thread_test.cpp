@@ -23,6 +23,7 @@
 #include "glove/project.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
+#include "pointer/feel_store.h"
 #include "pointer/pointer_actions.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/device_lock.h"
@@ -516,6 +517,37 @@ TEST_F(SamplingRun, lineThatTakesNoOutput_stopStillEndsTheRunWithinASecond) {
   EXPECT_TRUE(DeviceIsFree(slave));
   close(filler);
   close(master);
+}
+
+// A glove whose feel is fitted moves by the time between packets, read when the run starts: at
+// the reach, 1000 pixels a second whatever the packets (4 at 250 a second, where the classic
+// rules make 6 of each 60-degree packet); a change to feel.ini during the run changes nothing.
+TEST_F(SamplingRun, fittedFeel_readAtTheStart_movesByTime) {
+  Feel fitted;
+  fitted.way = Feel::Way::kFitted;
+  std::string error;
+  ASSERT_TRUE(SaveFeel(glove_->id, fitted, error)) << error;
+  LinkPort();
+  Stream(Tilted(60, 0), 250);
+  StartRun();
+  std::this_thread::sleep_for(600ms);
+  fitted.way = Feel::Way::kClassic;
+  ASSERT_TRUE(SaveFeel(glove_->id, fitted, error)) << error;
+  std::this_thread::sleep_for(600ms);
+  StopRun();
+
+  // After the ten packets that fill the average, the moves add up to the time they took.
+  std::vector<int> dx;
+  for (const auto& e : log_.events())
+    if (e.rfind("move ", 0) == 0) dx.push_back(std::stoi(e.substr(5)));
+  ASSERT_GT(dx.size(), 200u);
+  long total = 0;
+  // (Packets that come in one piece share the time: one moves, the others move nothing.)
+  for (std::size_t i = 10; i < dx.size(); ++i) total += dx[i];
+  const double perPacket = static_cast<double>(total) / static_cast<double>(dx.size() - 10);
+  std::printf("fitted run: %zu packets, %.2f px a packet at 250 packets a second\n", dx.size(),
+              perPacket);
+  EXPECT_NEAR(perPacket, -4.0, 0.4);
 }
 
 }  // namespace
