@@ -14,6 +14,7 @@
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
+#include "tools/trevani-setup/pointer_dialog.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ enum {
   ID_REMOVE,
   ID_CALIBRATE,
   ID_CHECK,
+  ID_POINTER,
 };
 
 // The picture is redrawn at most this often: about the pace of a screen, never per packet.
@@ -77,6 +79,7 @@ void SetupFrame::Build() {
   remove_ = button(ID_REMOVE, "&Remove", "removeButton");
   calibrate_ = button(ID_CALIBRATE, "&Calibrate...", "calibrateButton");
   check_ = button(ID_CHECK, "C&heck...", "checkButton");
+  pointer_ = button(ID_POINTER, "&Pointer...", "pointerButton");
   top->Add(buttons, 0, wxALL, gap);
 
   top->Add(new wxStaticText(panel, wxID_ANY, "Live view of the selected glove:"), 0,
@@ -105,6 +108,7 @@ void SetupFrame::Build() {
   Bind(wxEVT_BUTTON, &SetupFrame::OnRemove, this, ID_REMOVE);
   Bind(wxEVT_BUTTON, &SetupFrame::OnCalibrate, this, ID_CALIBRATE);
   Bind(wxEVT_BUTTON, &SetupFrame::OnCheck, this, ID_CHECK);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnPointer, this, ID_POINTER);
   Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this);
   Bind(wxEVT_CLOSE_WINDOW, &SetupFrame::OnClose, this);
   list_->SetFocus();
@@ -153,6 +157,7 @@ void SetupFrame::UpdateButtons() {
   const bool chosen = Selected() != nullptr;
   remove_->Enable(chosen);
   calibrate_->Enable(chosen);
+  pointer_->Enable(chosen);
 }
 
 void SetupFrame::SetStatus(const wxString& text) {
@@ -306,6 +311,23 @@ void SetupFrame::OnCheck(wxCommandEvent&) {
   }
   // The selection stays as it was; the live view opens the port again.
   if (Selected()) StartFeed();
+}
+
+void SetupFrame::OnPointer(wxCommandEvent&) {
+  const DataGlove* glove = Selected();
+  if (!glove) return;
+  const DataGlove stored = *glove;
+  // The dialog opens the port itself: the live view lets it go first.
+  StopFeed();
+  bool saved = false;
+  {
+    PointerDialog dialog(this, stored);
+    dialog.ShowModal();
+    saved = dialog.saved();
+  }
+  StartFeed();
+  SetStatus(saved ? wxString::Format("Saved how glove %d moves the pointer.", stored.id)
+                  : wxString("Pointer settings cancelled: nothing was changed."));
 }
 
 void SetupFrame::OnClose(wxCloseEvent& event) {

@@ -40,6 +40,7 @@ class SetupFrame : public wxFrame {
   wxButton* removeButton() const { return remove_; }
   wxButton* calibrateButton() const { return calibrate_; }
   wxButton* checkButton() const { return check_; }
+  wxButton* pointerButton() const { return pointer_; }
   const Project& project() const { return project_; }
   const LiveGlove& live() const { return live_; }
 
@@ -64,6 +65,7 @@ class SetupFrame : public wxFrame {
   void OnRemove(wxCommandEvent& event);
   void OnCalibrate(wxCommandEvent& event);
   void OnCheck(wxCommandEvent& event);
+  void OnPointer(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
   StatusMessages messages_;
@@ -76,6 +78,7 @@ class SetupFrame : public wxFrame {
   wxButton* remove_ = nullptr;
   wxButton* calibrate_ = nullptr;
   wxButton* check_ = nullptr;
+  wxButton* pointer_ = nullptr;
   GlovePicture* picture_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxTimer timer_;
