@@ -63,6 +63,21 @@ void MyFrame::FillList() {
   selectedId = -1;
 }
 
+void MyFrame::ReloadWhileIdle() {
+  if (RunOn()) return;
+  const std::int32_t keep = selectedId;
+  project.Load();
+  FillList();
+  DataGlove* glove = project.GetGlove(keep);
+  if (!glove) return;
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    if (static_cast<std::int32_t>(list->GetItemData(row)) == keep)
+      list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  selectedId = keep;
+  project.current = glove;
+}
+
 void MyFrame::OnPaint(wxPaintEvent& event) {
   int w = 0, h = 0;
   GetClientSize(&w, &h);
@@ -90,6 +105,8 @@ void MyFrame::OnStart(wxCommandEvent&) { StartRun(); }
 
 void MyFrame::StartRun() {
   if (RunOn()) return;
+  // The run takes the glove and its ranges as the file has them now.
+  ReloadWhileIdle();
   if (selectedId < 0) {
     ShowBox("No glove selected", wxOK | wxCENTRE);
     return;
@@ -133,6 +150,7 @@ void MyFrame::StopRun() {
 
 bool MyFrame::SelectGlove(std::int32_t id) {
   if (RunOn()) return false;
+  ReloadWhileIdle();
   DataGlove* glove = project.GetGlove(id);
   if (!glove) {
     messages_.Show(wxString::Format("No glove with id %d", id));

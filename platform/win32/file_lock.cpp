@@ -20,6 +20,7 @@ void SetError(std::string* error, const std::string& text) {
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
+  busy_ = false;
   if (!MakeFolderOf(lockPath, error)) return false;
   const HANDLE handle = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -37,6 +38,7 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
     const DWORD code = GetLastError();
     if (code != ERROR_LOCK_VIOLATION || GetTickCount64() >= until) {
       CloseHandle(handle);
+      busy_ = code == ERROR_LOCK_VIOLATION;
       SetError(error, code == ERROR_LOCK_VIOLATION
                           ? lockPath + " stayed locked by another program for " +
                                 std::to_string(waitMs) + " ms"

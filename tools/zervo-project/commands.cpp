@@ -11,6 +11,7 @@
 #include "setup/add_glove.h"
 #include "setup/calibration.h"
 #include "setup/port_link.h"
+#include "setup/remove_glove.h"
 #include "tools/zervo-project/terminal_text.h"
 
 namespace {
@@ -99,11 +100,18 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
 
 int RemoveGlove(Project& project, const Project::FileState& state, std::int32_t id) {
   if (!SafeToSave(state)) return 1;
-  if (!project.RemoveGlove(id)) {
+  setup::RemovedGlove removed;
+  std::string error;
+  const bool done = setup::RemoveGlove(project, id, removed, error);
+  if (!done && !removed.found && error.empty()) {
     std::fprintf(stderr, "zervo-project: no glove with id %d\n", static_cast<int>(id));
     return 1;
   }
-  if (!project.Save()) return 1;
+  if (!error.empty()) std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
+  if (!done) return 1;
   std::printf("Removed glove %d\n", static_cast<int>(id));
-  return 0;
+  if (removed.autostartGone)
+    std::printf("The session no longer starts trevani at login on it (%s removed).\n",
+                removed.autostartWhere.c_str());
+  return error.empty() ? 0 : 1;
 }
