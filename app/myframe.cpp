@@ -2,10 +2,15 @@
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/notifmsg.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+
 #include "glove/label_text.h"
+#include "platform/notifications.h"
 #include "platform/sound.h"
+#include "platform/trace.h"
 #include "resources/app_icon.h"
 
 MyFrame::MyFrame() : MyFrame(platform::SystemSound()) {}
@@ -103,12 +108,15 @@ void MyFrame::OnSelect(wxListEvent& event) {
 
 void MyFrame::OnStart(wxCommandEvent&) { StartRun(); }
 
-void MyFrame::StartRun() {
+void MyFrame::StartRun(bool commanded) {
   if (RunOn()) return;
   // The run takes the glove and its ranges as the file has them now.
   ReloadWhileIdle();
   if (selectedId < 0) {
-    ShowBox("No glove selected", wxOK | wxCENTRE);
+    if (commanded)
+      platform::Trace("a start with no glove selected: nothing to start");
+    else
+      ShowBox("No glove selected", wxOK | wxCENTRE);
     return;
   }
   if (!project.current) return;
@@ -117,6 +125,7 @@ void MyFrame::StartRun() {
   project.current->sampling = true;
 
   SamplingThread* worker = NewWorker(*project.current, project, messages_);
+  worker->waitForPort = commanded;
   if (CreateWorkerThread(*worker) != wxTHREAD_NO_ERROR) {
     wxLogError("Can't create sampling thread!");
     delete worker;  // its thread never ran
@@ -153,7 +162,11 @@ bool MyFrame::SelectGlove(std::int32_t id) {
   ReloadWhileIdle();
   DataGlove* glove = project.GetGlove(id);
   if (!glove) {
-    messages_.Show(wxString::Format("No glove with id %d", id));
+    // Asked for by a command line or another program: there may be nobody at the screen, or no
+    // pointer to click a box away with.
+    const wxString text = wxString::Format("No glove with id %d", id);
+    std::fprintf(stderr, "trevani: %s\n", static_cast<const char*>(text.utf8_str()));
+    messages_.Notify(text);
     return false;
   }
   for (long row = 0; row < list->GetItemCount(); ++row)
@@ -169,7 +182,8 @@ bool MyFrame::SelectGlove(std::int32_t id) {
 }
 
 void MyFrame::StartGlove(std::int32_t id) {
-  if (!RunOn() && SelectGlove(id)) StartRun();
+  if (RunEnded()) StopRun();  // a run whose worker gave up on its port, shown until now
+  if (!RunOn() && SelectGlove(id)) StartRun(true);
 }
 
 void MyFrame::PauseRun() {
@@ -186,10 +200,17 @@ void MyFrame::ResumeRun() {
   sound_.Play(platform::ResumeTones());
 }
 
+std::int32_t MyFrame::ToggleTarget() const {
+  if (selectedId >= 0) return selectedId;
+  return project.gloves.size() == 1 ? project.gloves[0].id : -1;
+}
+
 void MyFrame::ToggleRun() {
-  if (!RunOn())
-    StartRun();
-  else if (thread && thread->paused)
+  if (RunEnded()) StopRun();
+  if (!RunOn()) {
+    const std::int32_t id = ToggleTarget();
+    if (id >= 0) StartGlove(id);
+  } else if (thread && thread->paused)
     ResumeRun();
   else
     PauseRun();
@@ -202,10 +223,29 @@ void MyFrame::RaiseWindow() {
 }
 
 std::string MyFrame::RunState() const {
-  if (!RunOn()) return "idle";
-  if (thread && thread->waiting) return "waiting for the glove";
+  if (!RunOn() || RunEnded()) return "idle";
+  // A toggle while the glove is away pauses the run: it stays paused once the glove is back.
   if (thread && thread->paused) return "paused";
+  if (thread && thread->waiting) return "waiting for the glove";
   return "running";
+}
+
+std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
+  using platform::Remote;
+  const bool idle = !RunOn() || RunEnded();
+  switch (command.what) {
+    case Remote::Start:
+    case Remote::Select:
+      if (idle && !project.GetGlove(command.gloveId))
+        return wxString::Format("No glove with id %d", command.gloveId).ToStdString();
+      break;
+    case Remote::Toggle:
+      if (idle && ToggleTarget() < 0) return "No glove selected";
+      break;
+    default:
+      break;
+  }
+  return {};
 }
 
 void MyFrame::NotifyState() {
@@ -301,6 +341,19 @@ void MyFrame::DialogClosed() {
 void MyFrame::BoxMessages::Show(const wxString& text) {
   MyFrame& frame = frame_;
   frame.CallAfter([&frame, text] { frame.ShowBox(text, wxOK | wxCENTRE); });
+}
+
+void MyFrame::BoxMessages::Notify(const wxString& text) {
+  MyFrame& frame = frame_;
+  frame.CallAfter([&frame, text] { frame.ShowNotice(text); });
+}
+
+void MyFrame::ShowNotice(const wxString& text) {
+  platform::Trace("notification: %s", static_cast<const char*>(text.utf8_str()));
+  if (!platform::CanNotify()) return;
+  wxNotificationMessage notice(GetTitle(), text, this);
+  if (!notice.Show(wxNotificationMessage::Timeout_Auto))
+    platform::Trace("the notification could not be shown");
 }
 
 int MyFrame::ModalWatch::Enter(wxDialog*) {

@@ -41,22 +41,27 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // buttons would do it. Each does nothing where its button would be disabled.
   //
   // Selects the glove with that id, as a click on its row does (while idle); when the project
-  // has none, the box "No glove with id N" and the selection stays as it was.
+  // has none, "No glove with id N" on standard error and as a notification, and the selection
+  // stays as it was.
   bool SelectGlove(std::int32_t id);
-  // Selects the glove, then Start.
+  // Selects the glove, then starts a run that waits for its port.
   void StartGlove(std::int32_t id);
-  void StartRun();  // the Start button
-  void StopRun();   // the Stop button, from either state of a run
+  // The Start button; `commanded` for a start that nobody clicked (a command, autostart): its
+  // run waits for a port that cannot be opened yet, and nothing it does opens a box.
+  void StartRun(bool commanded = false);
+  void StopRun();  // the Stop button, from either state of a run
   // A pause keeps the run's stream going and applies no rules; each has its own two tones.
   void PauseRun();
   void ResumeRun();
-  // Pauses a running run, resumes a paused one, starts the selected glove's run when idle.
+  // Pauses a running run, resumes a paused one, starts the selected glove's run when idle (the
+  // only glove's when nothing is selected and the project has one).
   void ToggleRun();
   // Shows the window in front of the others.
   void RaiseWindow();
 
-  // "idle", "running", "paused" or "waiting for the glove" (the glove's device has gone and
-  // the run waits for it to come back).
+  // "idle", "running", "paused" or "waiting for the glove" (the glove's device has gone, or its
+  // port could not be opened yet, and the run waits for it). "idle" too once a run's worker has
+  // ended by itself (its port warning was shown), although the window shows the run until Stop.
   std::string RunState() const;
 
   // Takes the commands that `session` receives from later programs, and tells it each change of
@@ -66,6 +71,7 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // it has returned.
   void Carry(const platform::RemoteCommand& command) override;
   std::string State() const override { return RunState(); }
+  std::string Refusal(const platform::RemoteCommand& command) const override;
 
  protected:
   // The same window with the tone of the caller's choice (the frame's beep at Start).
@@ -90,6 +96,8 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
    public:
     explicit BoxMessages(MyFrame& frame) : frame_(frame) {}
     void Show(const wxString& text) override;
+    // As a desktop notification, which goes away by itself.
+    void Notify(const wxString& text) override;
 
    private:
     MyFrame& frame_;
@@ -130,6 +138,12 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // Clears the run's `sampling` flag, waits for the worker's stop sequence and releases it.
   void EndRun();
   bool RunOn() const { return stopButton->IsEnabled(); }
+  // A run is shown, but its worker has ended by itself.
+  bool RunEnded() const { return RunOn() && thread && thread->ended; }
+  // The glove that a Toggle from idle starts: the selected one, else the project's only one;
+  // -1 for none.
+  std::int32_t ToggleTarget() const;
+  void ShowNotice(const wxString& text);
   // Tells the listener when RunState differs from what it was told last.
   void NotifyState();
 

@@ -5,6 +5,7 @@
 #include "glove/data_glove.h"
 #include "glove/project.h"
 #include "link/device_return.h"
+#include "platform/messages.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 #include "platform/tuning.h"
@@ -27,19 +28,42 @@ SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Mes
 
 bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 
-bool SamplingThread::AwaitDevice() {
+bool SamplingThread::AwaitPort(const std::function<bool()>& open) {
   constexpr int kRetryMs = 1000;
   constexpr int kLookMs = 250;  // a Stop is seen within this
   for (int tick = 1;; ++tick) {
     if (!Sampling()) return false;
     wxMilliSleep(kLookMs);
-    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && port.ReopenPort()) return true;
+    if (tick % (kRetryMs / kLookMs) == 0 && Sampling() && open()) return true;
   }
+}
+
+bool SamplingThread::OpenAtStart(bool& waited) {
+  waited = false;
+  if (!waitForPort) return port.OpenPort(glove);
+  if (port.TryOpenPort(glove)) return true;
+  // Nobody may be at the screen to click a box away (a run started at login, before the glove
+  // is plugged in): the glove is waited for instead, as one that went away during a run.
+  platform::Trace("cannot open the glove's port yet; trying it again every second");
+  frame.Notify(wxString::Format("Waiting for the glove on COM%d", glove.comport));
+  running = true;
+  waiting = true;
+  waited = AwaitPort([this] { return port.TryOpenPort(glove); });
+  waiting = false;
+  return waited;
+}
+
+wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
+  if (stopped) sound_.Beep(1500, 50);  // the tone of every run that was stopped
+  running = false;
+  ended = true;
+  return 0;
 }
 
 wxThread::ExitCode SamplingThread::Entry() {
   running = false;
-  if (!port.OpenPort(glove)) return 0;
+  bool waited = false;
+  if (!OpenAtStart(waited)) return EndUnopened(waitForPort);
   running = true;
 
   const std::unique_ptr<PointerActions> pointer = pointer_();
@@ -50,6 +74,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   const bool perBurst = pointer->DeferFlush(platform::Tuned(platform::Tuning::BurstFlush));
   port.SendCommand("ssss");
   DeviceReturn comeBack(port, glove);
+  if (waited) comeBack.Begin();  // the averages hold nothing of this glove's hand yet
   bool releasedForPause = false;
   while (Sampling()) {
     port.ReadPacket(glove);
@@ -63,7 +88,7 @@ wxThread::ExitCode SamplingThread::Entry() {
       pointer->Flush();
       port.ClosePort();
       waiting = true;
-      const bool back = AwaitDevice();
+      const bool back = AwaitPort([this] { return port.ReopenPort(); });
       waiting = false;
       if (!back) break;
       platform::Trace("the glove's device is back");
@@ -95,5 +120,6 @@ wxThread::ExitCode SamplingThread::Entry() {
   }
   sound_.Beep(1500, 50);
   running = false;
+  ended = true;
   return 0;
 }

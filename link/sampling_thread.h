@@ -9,15 +9,20 @@
 // and the rules wait until the glove's averaging window holds only packets of the new opening
 // (see DeviceReturn); then the run goes on.
 //
+// A run that waits for its port (one that a command started, not a click) does not give up when
+// the port cannot be opened at its start: it says so once as a notification ("Waiting for the
+// glove on COMn"), tries the port again about once a second, held or missing alike, and starts
+// as a returned device does (see DeviceReturn). Any other run shows the port warning and ends.
+//
 // A paused run keeps its port open and its stream going (the glove's averages stay current) but
 // applies no rules: the worker lets go of the buttons it holds at the first pass after `paused`
 // is set, and applies the rules again from the first pass after it is cleared.
 //
-// Threading: the GUI thread constructs the worker, sets `running`, starts it, sets and clears
-// `paused`, clears the glove's `sampling` flag to stop it and reads `running` and `waiting`;
-// everything else happens on the worker's own
-// thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
-// its `running` flag stay valid for as long as the owner holds it.
+// Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
+// sets and clears `paused`, clears the glove's `sampling` flag to stop it and reads `running` and
+// `waiting`; everything else happens on the worker's own thread. The thread is joinable: its owner
+// waits for it and then deletes it, so the object and its `running` flag stay valid for as long as
+// the owner holds it.
 #pragma once
 
 #include <atomic>
@@ -52,8 +57,13 @@ class SamplingThread : public wxThread {
 
   std::atomic<bool> running{false};
   std::atomic<bool> paused{false};
-  // True while the port's device has gone and the worker waits for it to come back.
+  // True while the port's device has gone and the worker waits for it to come back, and while
+  // a run that waits for its port has not opened it yet.
   std::atomic<bool> waiting{false};
+  // The thread has ended by itself (its port could not be opened) or was stopped.
+  std::atomic<bool> ended{false};
+  // Set before the thread starts: the run waits for a port that cannot be opened yet.
+  bool waitForPort = false;
 
  protected:
   ExitCode Entry() override;
@@ -61,9 +71,14 @@ class SamplingThread : public wxThread {
  private:
   // The window has not asked the run to end.
   bool Sampling();
-  // Waits for the gone device to come back, trying its port about once a second; true once
-  // the port is open again, false when the run is to end first.
-  bool AwaitDevice();
+  // Tries `open` about once a second (the first time after a second); true once it has
+  // opened the port, false when the run is to end first.
+  bool AwaitPort(const std::function<bool()>& open);
+  // Opens the port for the run's start, waiting for it when the run may; false when the run
+  // ends instead (after the warning, or stopped while it waited).
+  bool OpenAtStart(bool& waited);
+  // The end of a run that never opened its port.
+  ExitCode EndUnopened(bool stopped);
 
   DataGlove& glove;
   Project& project;

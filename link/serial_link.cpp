@@ -51,6 +51,8 @@ bool SerialLink::OpenPort(const DataGlove& glove) {
   return false;
 }
 
+bool SerialLink::TryOpenPort(const DataGlove& glove) { return Open(glove) == Opening::Ready; }
+
 bool SerialLink::ReopenPort() { return port_.Reopen() && Settle(name_); }
 
 void SerialLink::SetReadTotal(int totalMs) { port_.SetTimeouts(kReadIntervalMs, totalMs); }

@@ -27,6 +27,8 @@ class SerialLink {
 
   // Opens and configures the glove's port; false, after one warning, when it cannot.
   bool OpenPort(const DataGlove& glove);
+  // The same opening and configuring without a message, for a run that waits for its port.
+  bool TryOpenPort(const DataGlove& glove);
   // The same opening and configuring, without a message, for a glove whose device went away and
   // may be back: only the device that the last OpenPort reached, the same way (see
   // SerialPort::Reopen). False while it is not there, or something else is.

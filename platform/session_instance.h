@@ -28,6 +28,9 @@ class RemoteReceiver {
  public:
   virtual ~RemoteReceiver() = default;
   virtual void Carry(const RemoteCommand& command) = 0;
+  // Why `command` cannot be carried out now (the caller is then told so, and nothing is done);
+  // empty when it can.
+  virtual std::string Refusal(const RemoteCommand& command) const = 0;
   // "idle", "running", "paused" or "waiting for the glove".
   virtual std::string State() const = 0;
 };

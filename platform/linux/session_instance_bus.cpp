@@ -1,17 +1,22 @@
-// One program per session on Linux: the session bus name io.github.trevani.Trevani, and the
-// toolkit's lock file in the home folder for a session without a bus (or a program started
-// without one). Every call on the bus has a limit: a bus that accepts and never answers counts
-// as no bus.
+// One program per session on Linux: the session bus name io.github.trevani.Trevani decides
+// when there is a bus; a kernel lock on a file in the home folder (see SessionLock) keeps a
+// session without a bus to one program, and lets the bus's program see one that runs without
+// it. Every call on the bus has a limit: a bus that accepts and never answers counts as no bus.
 //
 // The object is registered while no context of our own is pushed, so GDBus calls its method
-// and property callbacks from the default main context, which is the toolkit's GUI loop.
+// and property callbacks from the default main context, which is the toolkit's GUI loop. The
+// running program looks at its connection once a second: when the bus has gone it goes on
+// without it, and puts itself on the bus again once one answers.
 #include <gio/gio.h>
 #include <stdlib.h>
-#include <wx/defs.h>  // before snglinst.h, which tests wxUSE_SNGLINST_CHECKER
-#include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include <memory>
+
+#include "platform/linux/session_bus.h"
+#include "platform/linux/session_lock.h"
 #include "platform/linux/session_screen_saver.h"
+#include "platform/notifications.h"
 #include "platform/session_instance.h"
 #include "platform/trace.h"
 
@@ -23,6 +28,13 @@ constexpr char kPath[] = "/io/github/trevani/Trevani";
 constexpr char kInterface[] = "io.github.trevani.Trevani";
 constexpr int kConnectMs = 1500;
 constexpr int kCallMs = 2000;
+constexpr char kRefused[] = "io.github.trevani.Trevani.Error.Refused";
+// How often the running program looks at its bus, and tries again to reach one that has gone.
+constexpr guint kWatchSeconds = 1;
+constexpr guint kRetrySeconds = 2;
+
+// The session bus answered us, at the start or since: a notification may be asked for.
+bool busAnswers = false;
 
 const char kIntrospection[] =
     "<node>"
@@ -128,7 +140,7 @@ GDBusConnection* ConnectBounded(std::string& error) {
   return connection;
 }
 
-enum class Call { Taken, NoOwner, Failed };
+enum class Call { Taken, NoOwner, Refused, Failed };
 
 Call CallRunning(GDBusConnection* connection, const RemoteCommand& command, std::string& detail) {
   const Method& method = MethodOf(command.what);
@@ -143,8 +155,42 @@ Call CallRunning(GDBusConnection* connection, const RemoteCommand& command, std:
   }
   const bool noOwner = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
                        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+  gchar* remote = g_dbus_error_get_remote_error(error);
+  const bool refused = g_strcmp0(remote, kRefused) == 0;
+  g_free(remote);
+  if (refused) g_dbus_error_strip_remote_error(error);
   detail = Take(error);
+  if (refused) return Call::Refused;
   return noOwner ? Call::NoOwner : Call::Failed;
+}
+
+// A desktop notification straight over the bus, for a program that has no window of its own to
+// show one from (a command handed on, which ends at once); within kCallMs, its outcome unread.
+void NotifyOverBus(GDBusConnection* connection, const std::string& text) {
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.Notifications", "Notify",
+      g_variant_new("(susssasa{sv}i)", "trevani", 0u, "", "Trevani", text.c_str(), &actions, &hints,
+                    -1),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallMs, nullptr, &error);
+  if (reply)
+    g_variant_unref(reply);
+  else
+    Trace("no notification: %s", Take(error).c_str());
+}
+
+// Ends a command that the running program did not take, after telling the user where they can
+// see it: at login nobody reads standard error.
+SessionClaim NotTaken(GDBusConnection* connection, Call call, const std::string& detail) {
+  if (call == Call::Refused) return Claimed(SessionClaim::Refused, detail);
+  const std::string why = "the running trevani does not answer: " + detail;
+  NotifyOverBus(connection, "The running Trevani does not answer");
+  return Claimed(SessionClaim::Refused, why);
 }
 
 // The bus's answer to RequestName: 1 owner, 3 another owns it; 0 when the call failed.
@@ -168,11 +214,18 @@ guint32 RequestName(GDBusConnection* connection, std::string& detail) {
 class BusInstance : public SessionInstance {
  public:
   ~BusInstance() override {
+    *alive_ = false;
+    if (watch_) g_source_remove(watch_);
+    if (retry_) g_source_remove(retry_);
+    if (connecting_) {
+      g_cancellable_cancel(connecting_);
+      g_object_unref(connecting_);
+    }
     if (GDBusConnection* connection = Unregister())
       g_object_unref(connection);  // the bus drops our name with the connection
   }
 
-  void HoldLock(std::unique_ptr<wxSingleInstanceChecker> lock) { lock_ = std::move(lock); }
+  void HoldLock(std::unique_ptr<SessionLock> lock) { lock_ = std::move(lock); }
 
   // Takes the object off the bus; returns the connection, which is then the caller's.
   GDBusConnection* Unregister() {
@@ -204,10 +257,16 @@ class BusInstance : public SessionInstance {
     return true;
   }
 
+  // From now on the connection is looked at once a second, and the bus's name is taken back
+  // after the bus has gone and come back.
+  void Watch() {
+    if (!watch_) watch_ = g_timeout_add_seconds(kWatchSeconds, &BusInstance::Look, this);
+  }
+
   void SetReceiver(RemoteReceiver* receiver) override { receiver_ = receiver; }
 
   void StateChanged() override {
-    if (!connection_) return;
+    if (!connection_ || !owner_) return;
     GVariantBuilder changed;
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&changed, "{sv}", "State", g_variant_new_string(State().c_str()));
@@ -218,8 +277,87 @@ class BusInstance : public SessionInstance {
       Trace("cannot tell the bus of the new state: %s", Take(error).c_str());
   }
 
+  // The name is ours on the bus of connection_.
+  void Owned() { owner_ = true; }
+
  private:
   std::string State() const { return receiver_ ? receiver_->State() : "idle"; }
+
+  static gboolean Look(gpointer data) {
+    auto* self = static_cast<BusInstance*>(data);
+    if (self->connection_ && g_dbus_connection_is_closed(self->connection_)) {
+      Trace("the session bus has gone; the program goes on without it and looks for it again");
+      g_object_unref(self->Unregister());
+      self->owner_ = false;
+      busAnswers = false;
+    }
+    if (!self->connection_ && !self->connecting_ && !self->retry_)
+      self->retry_ = g_timeout_add_seconds(kRetrySeconds, &BusInstance::Retry, self);
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean Retry(gpointer data) {
+    auto* self = static_cast<BusInstance*>(data);
+    self->retry_ = 0;
+    std::weak_ptr<bool> alive = self->alive_;
+    self->connecting_ = ConnectSessionBus(kBusConnectLimitMs, [self, alive](BusConnectResult r) {
+      if (alive.expired() || !*alive.lock()) {
+        if (r.connection) g_object_unref(r.connection);
+        return;
+      }
+      self->Reconnected(r);
+    });
+    return G_SOURCE_REMOVE;
+  }
+
+  void Reconnected(BusConnectResult& result) {
+    if (connecting_) {
+      g_object_unref(connecting_);
+      connecting_ = nullptr;
+    }
+    if (!result.connection) return;  // Look tries again
+    std::string detail;
+    if (!Register(result.connection, detail)) {
+      Trace("cannot put the program on the session bus again: %s", detail.c_str());
+      g_object_unref(result.connection);
+      return;
+    }
+    // Asked without waiting: the GUI loop goes on while the bus answers.
+    struct Asking {
+      BusInstance* self;
+      std::weak_ptr<bool> alive;
+      GDBusConnection* connection;
+    };
+    auto* asking = new Asking{this, alive_, result.connection};
+    g_dbus_connection_call(
+        result.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", kName, 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallMs, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+          std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
+          GError* error = nullptr;
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+          guint32 answer = 0;
+          if (reply) {
+            g_variant_get(reply, "(u)", &answer);
+            g_variant_unref(reply);
+          }
+          const std::string why = reply ? "another program has it" : Take(error);
+          if (asking->alive.expired() || !*asking->alive.lock()) return;
+          BusInstance* self = asking->self;
+          if (self->connection_ != asking->connection) return;  // gone again meanwhile
+          if (answer == 1) {
+            Trace("back on the session bus as %s", kName);
+            self->owner_ = true;
+            busAnswers = true;
+            self->StateChanged();
+            return;
+          }
+          Trace("cannot own %s on the new session bus (%s); trying again", kName, why.c_str());
+          g_object_unref(self->Unregister());
+        },
+        asking);
+  }
 
   static void MethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                          const gchar* name, GVariant* parameters, GDBusMethodInvocation* invocation,
@@ -229,6 +367,14 @@ class BusInstance : public SessionInstance {
       if (g_strcmp0(name, method.name) != 0) continue;
       RemoteCommand command{method.what, 0};
       if (method.takesGlove) g_variant_get(parameters, "(i)", &command.gloveId);
+      // A command that cannot be carried out is refused to the caller, who can say so: nothing
+      // another program asks for opens a box here.
+      const std::string refusal = self->receiver_ ? self->receiver_->Refusal(command) : "";
+      if (!refusal.empty()) {
+        Trace("command %s from the session bus refused: %s", method.name, refusal.c_str());
+        g_dbus_method_invocation_return_dbus_error(invocation, kRefused, refusal.c_str());
+        return;
+      }
       // The caller is answered first: what the command does may take a while (a Stop waits
       // for the worker's stop sequence), and the caller only hands it over.
       g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -245,10 +391,15 @@ class BusInstance : public SessionInstance {
     return g_variant_new_string(static_cast<BusInstance*>(data)->State().c_str());
   }
 
-  std::unique_ptr<wxSingleInstanceChecker> lock_;
+  std::unique_ptr<SessionLock> lock_;
   GDBusConnection* connection_ = nullptr;
   guint registration_ = 0;
+  bool owner_ = false;
   RemoteReceiver* receiver_ = nullptr;
+  guint watch_ = 0;
+  guint retry_ = 0;
+  GCancellable* connecting_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The connection that PrepareSession made, for ClaimSession.
@@ -291,14 +442,19 @@ SessionClaim ClaimSession(const RemoteCommand& command) {
   GDBusConnection* connection = SessionConnection(detail);
   if (!connection)
     Trace("session bus: %s; one program per session by the lock file", detail.c_str());
+  busAnswers = connection != nullptr;
 
   auto instance = std::make_unique<BusInstance>();
+  bool owner = false;
   if (connection && !wantsToRun) {
     const Call call = CallRunning(connection, command, detail);
+    if (call != Call::Taken && call != Call::NoOwner) {
+      SessionClaim claim = NotTaken(connection, call, detail);
+      g_object_unref(connection);
+      return claim;
+    }
     g_object_unref(connection);
     if (call == Call::Taken) return Claimed(SessionClaim::Handed);
-    if (call == Call::Failed)
-      return Claimed(SessionClaim::Refused, "the running trevani does not answer: " + detail);
     // No owner on the bus: perhaps one runs without it, which the lock below tells.
   } else if (connection) {
     // The object goes on the bus before the name, so that a program that finds the name finds
@@ -311,34 +467,59 @@ SessionClaim ClaimSession(const RemoteCommand& command) {
       if (answer == 3) {
         connection = instance->Unregister();
         const Call call = CallRunning(connection, command, detail);
+        SessionClaim claim = call == Call::Taken ? Claimed(SessionClaim::Handed)
+                                                 : NotTaken(connection, call, detail);
         g_object_unref(connection);
-        if (call == Call::Taken) return Claimed(SessionClaim::Handed);
-        return Claimed(SessionClaim::Refused, "the running trevani does not answer: " + detail);
+        return claim;
       }
-      if (answer != 1) {
+      owner = answer == 1;
+      if (!owner) {
         Trace("cannot own %s on the session bus: %s", kName, detail.c_str());
         g_object_unref(instance->Unregister());
       }
     }
   }
 
-  auto lock = std::make_unique<wxSingleInstanceChecker>();
-  if (!lock->Create(".trevani-" + wxGetUserId() + ".lock")) {
-    // A home folder that takes no lock file must not keep the program from running.
-    Trace("no lock file in the home folder");
-    lock.reset();
-  } else if (lock->IsAnotherRunning()) {
+  // Held by the kernel for as long as the process lives: a crash or a power cut leaves nothing
+  // that keeps a later start from running.
+  auto lock = std::make_unique<SessionLock>(".trevani-" + wxGetUserId().ToStdString() + ".lock");
+  if (lock->state() == SessionLock::State::HeldElsewhere) {
     return Claimed(SessionClaim::Refused,
                    "another trevani runs in this session, and it cannot be reached over the "
                    "session bus");
   }
   if (!wantsToRun) return Claimed(SessionClaim::NoneRunning);
 
+  if (lock->state() != SessionLock::State::Held) lock.reset();
   instance->HoldLock(std::move(lock));
+  if (owner) instance->Owned();
+  // Only a program that was on a bus looks for it again once it has gone.
+  if (owner) instance->Watch();
   SessionClaim claim;
   claim.outcome = SessionClaim::First;
   claim.instance = std::move(instance);
   return claim;
+}
+
+bool CanNotify() {
+  if (!busAnswers) return false;
+  // The toolkit's notifications go over GLib's shared connection to the session bus, which
+  // by default ends the program when the bus goes away: this program outlives its bus.
+  static GDBusConnection* shared = nullptr;
+  if (shared && g_dbus_connection_is_closed(shared)) {
+    g_object_unref(shared);
+    shared = nullptr;
+  }
+  if (!shared) {
+    GError* error = nullptr;
+    shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!shared) {
+      Trace("no notifications: %s", Take(error).c_str());
+      return false;
+    }
+    g_dbus_connection_set_exit_on_close(shared, FALSE);
+  }
+  return !g_dbus_connection_is_closed(shared);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/notifications.h"
 #include "platform/session_instance.h"
 #include "platform/trace.h"
 
@@ -57,6 +58,7 @@ bool Decode(const wxString& text, RemoteCommand& command) {
 class Receiving {
  public:
   RemoteReceiver* receiver = nullptr;
+  std::string refusal;  // why the last command was not taken, for the "Refusal" request
 };
 
 class ServerConnection : public wxConnection {
@@ -67,6 +69,14 @@ class ServerConnection : public wxConnection {
     RemoteCommand command;
     const wxString text = GetTextFromData(data, size, format);
     if (!Decode(text, command)) return false;
+    // A command that cannot be carried out is refused to the caller, who can say so: nothing
+    // another program asks for opens a box here.
+    receiving_.refusal = receiving_.receiver ? receiving_.receiver->Refusal(command) : "";
+    if (!receiving_.refusal.empty()) {
+      Trace("command %s from another trevani refused: %s",
+            static_cast<const char*>(text.utf8_str()), receiving_.refusal.c_str());
+      return false;
+    }
     Trace("command %s from another trevani", static_cast<const char*>(text.utf8_str()));
     if (receiving_.receiver) receiving_.receiver->Carry(command);
     return true;
@@ -74,8 +84,12 @@ class ServerConnection : public wxConnection {
 
   const void* OnRequest(const wxString&, const wxString& item, size_t* size,
                         wxIPCFormat format) override {
-    if (item != "State") return nullptr;
-    state_ = receiving_.receiver ? receiving_.receiver->State() : "idle";
+    if (item == "Refusal")
+      state_ = receiving_.refusal;
+    else if (item == "State")
+      state_ = receiving_.receiver ? receiving_.receiver->State() : "idle";
+    else
+      return nullptr;
     if (size) *size = state_.size() + 1;
     (void)format;
     return state_.c_str();
@@ -115,6 +129,8 @@ class IpcInstance : public SessionInstance {
 
 void PrepareSession() {}
 
+bool CanNotify() { return true; }  // the taskbar's notification area asks nothing of us
+
 SessionClaim ClaimSession(const RemoteCommand& command) {
   const bool wantsToRun = command.what == Remote::Raise || command.what == Remote::Start ||
                           command.what == Remote::Select;
@@ -124,9 +140,19 @@ SessionClaim ClaimSession(const RemoteCommand& command) {
     wxClient client;
     std::unique_ptr<wxConnectionBase> connection(
         client.MakeConnection("localhost", ServiceName(), kTopic));
-    if (!connection || !connection->Execute(Encode(command)))
+    if (!connection)
       return Claimed(SessionClaim::Refused,
                      "another trevani runs in this session, and it does not answer");
+    if (!connection->Execute(Encode(command))) {
+      size_t size = 0;
+      const void* why = connection->Request("Refusal", &size);
+      const std::string refusal = why && size > 0 ? static_cast<const char*>(why) : "";
+      connection->Disconnect();
+      return Claimed(SessionClaim::Refused,
+                     refusal.empty()
+                         ? "another trevani runs in this session, and it does not answer"
+                         : refusal);
+    }
     connection->Disconnect();
     return Claimed(SessionClaim::Handed);
   }

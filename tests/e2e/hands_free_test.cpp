@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/hands_free_fixture.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
 #include "tests/support/device_lock.h"
@@ -23,6 +24,10 @@
 
 namespace {
 
+using e2e::HandsFree;
+using e2e::HandsFreeOnTheBus;
+using e2e::kComport;
+using e2e::kFrame;
 using testing_support::DeviceIsFree;
 
 using e2e::Pointer;
@@ -30,105 +35,12 @@ using e2e::Sample;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-constexpr int kComport = 3;
-const char kFrame[] = "^Zervo 2.0 - Trevani$";
-
 // Frequencies of the two halves of the last sound played.
 std::pair<double, double> Halves(const std::vector<std::int16_t>& samples) {
   const std::size_t half = samples.size() / 2;
   return {testing_support::ToneFrequency({samples.begin(), samples.begin() + half}),
           testing_support::ToneFrequency({samples.begin() + half, samples.end()})};
 }
-
-class HandsFree : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
-    session_.WriteProject({{"e2e glove", 0, kComport}});  // id 1
-  }
-
-  void TearDown() override { StopStream(); }
-
-  void Send(const sim::RawSample& sample, int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(glove_->Send(sim::PacketBytes(sample)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-
-  // Fills the glove's ten-sample window with `sample`; the pointer then stays still until the
-  // next packet (the rules run again only after a 4-second read time-out).
-  Pointer Settle(const sim::RawSample& sample) {
-    Send(sample, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return session_.x().Query();
-  }
-
-  // `sample` every 10 ms from another thread, as a glove streams.
-  void StartStream(const sim::RawSample& sample) {
-    StopStream();
-    stopStream_ = false;
-    stream_ = std::thread([this, bytes = sim::PacketBytes(sample)] {
-      while (!stopStream_) {
-        glove_->Send(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-  }
-  void StopStream() {
-    stopStream_ = true;
-    if (stream_.joinable()) stream_.join();
-  }
-
-  // Looks again until the left button is as expected or `timeoutMs` has passed.
-  bool LeftButtonBecomes(bool down, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (session_.x().Query().left != down) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
-  // How far the pointer goes in `ms` while the stream runs, from the middle of the screen (the
-  // tilt takes it 500 pixels a second to the left edge, where it would stop anyway).
-  int MovedLeftIn(int ms) {
-    session_.x().Warp(640, 512);
-    const Pointer before = session_.x().Query();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return before.x - session_.x().Query().x;
-  }
-
-  // The program started on glove 1 from its command line, streaming.
-  void StartOnTheGlove() {
-    session_.Start({"--start", "1"});
-    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
-    ASSERT_TRUE(glove_->WaitForCommands(1, 5000)) << session_.program().Stderr();
-  }
-
-  void ExpectRefusedCommand(const e2e::Outcome& o, const std::string& why) {
-    EXPECT_EQ(o.exitCode, 1) << o.stderrText;
-    EXPECT_THAT(o.stderrText, HasSubstr(why));
-  }
-
-  void CloseAndEnd() {
-    session_.x().SendDeleteWindow(session_.Frame());
-    EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
-  }
-
-  e2e::Session session_;
-  std::unique_ptr<sim::SimGlove> glove_;
-  std::thread stream_;
-  std::atomic<bool> stopStream_{false};
-};
-
-class HandsFreeOnTheBus : public HandsFree {
- protected:
-  e2e::SessionBus bus_{session_.folder().path()};
-};
 
 TEST_F(HandsFreeOnTheBus, startId_movesThePointerWithoutAClick) {
   StartOnTheGlove();
@@ -286,30 +198,6 @@ TEST_F(HandsFreeOnTheBus, secondPlainProgram_raisesTheWindow_andLeavesOneProgram
                          "' 2>/dev/null | wc -l"),
             "1\n");
   EXPECT_TRUE(session_.program().Running());
-  CloseAndEnd();
-}
-
-// An id that the project does not have: one box captioned "Message", the window stays open, and
-// nothing is selected (Start then says so).
-TEST_F(HandsFree, startUnknownId_oneBox_windowStaysWithNothingSelected) {
-  session_.Start({"--start", "7"});
-  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
-  auto boxes = session_.WindowsNamed("^$");  // the caption "Message" gives an empty X title
-  ASSERT_EQ(boxes.size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(session_.WindowsNamed("^$", 0).size(), 1u) << "one box";
-  session_.PressReturn(boxes[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(session_.WindowsNamed("^$", 0).empty());
-  EXPECT_TRUE(session_.program().Running());
-  EXPECT_TRUE(glove_->commands().empty());
-
-  session_.ClickStart();
-  boxes = session_.WindowsNamed("^$");
-  ASSERT_EQ(boxes.size(), 1u) << "\"No glove selected\"";
-  session_.PressReturn(boxes[0]);
-  glove_->Receive(300);
-  EXPECT_TRUE(glove_->commands().empty());
   CloseAndEnd();
 }
 

@@ -57,6 +57,16 @@ Program& Session::Start(const std::vector<std::string>& args) {
   return *program_;
 }
 
+Program& Session::StartThrough(const std::vector<std::string>& wrapper,
+                               const std::vector<std::string>& args) {
+  std::vector<std::string> rest(wrapper.begin() + 1, wrapper.end());
+  rest.push_back(InstalledProgram("trevani"));
+  rest.insert(rest.end(), args.begin(), args.end());
+  program_ = std::make_unique<Program>(wrapper[0], rest, folder_.File("stderr"));
+  frame_ = 0;
+  return *program_;
+}
+
 Outcome Session::RunSecond(const std::vector<std::string>& args, int timeoutMs) {
   Program second(InstalledProgram("trevani"), args, folder_.File("stderr-second"));
   Outcome outcome;

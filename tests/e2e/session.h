@@ -46,6 +46,10 @@ class Session {
   void WriteProject(const std::vector<GloveEntry>& gloves);
   // Starts trevani with `args`.
   Program& Start(const std::vector<std::string>& args = {});
+  // Starts trevani through `wrapper` (a program and its first arguments, which runs the rest
+  // of its command line in its own process, as `unshare` does).
+  Program& StartThrough(const std::vector<std::string>& wrapper,
+                        const std::vector<std::string>& args = {});
   Program& program() { return *program_; }
   // Runs a second trevani with `args` in the same session and waits for its end.
   Outcome RunSecond(const std::vector<std::string>& args, int timeoutMs = 10000);

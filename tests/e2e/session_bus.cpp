@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -27,18 +28,53 @@ bool WaitFor(const std::string& path, bool nonEmpty) {
 }  // namespace
 
 SessionBus::SessionBus(const std::string& folder) : folder_(folder) {
-  const std::string socket = folder + "/bus";
+  StartDaemon();
+  env_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder_ + "/bus");
+}
+
+void SessionBus::StartDaemon() {
+  const std::string socket = folder_ + "/bus";
   daemon_ = std::make_unique<Program>(
       "/usr/bin/dbus-daemon",
       std::vector<std::string>{"--session", "--nofork", "--address=unix:path=" + socket},
-      folder + "/dbus-daemon.log");
+      folder_ + "/dbus-daemon.log");
   if (!WaitFor(socket, false)) throw std::runtime_error("dbus-daemon did not start");
-  env_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
 }
 
 SessionBus::~SessionBus() {
+  notifications_.reset();
   monitor_.reset();
   daemon_.reset();
+}
+
+void SessionBus::Restart() {
+  notifications_.reset();
+  monitor_.reset();
+  daemon_.reset();
+  std::remove((folder_ + "/bus").c_str());
+  StartDaemon();
+}
+
+void SessionBus::ServeNotifications() {
+  const std::string ready = folder_ + "/notifications-ready";
+  notifications_ = std::make_unique<Program>(
+      "/bin/sh",
+      std::vector<std::string>{"-c", std::string("exec ") + TREVANI_NOTIFICATION_SERVICE + " " +
+                                         folder_ + "/notifications > " + ready},
+      folder_ + "/notification-service.log");
+  if (!WaitFor(ready, true)) throw std::runtime_error("the notification service did not start");
+}
+
+std::vector<std::string> SessionBus::Notifications(std::size_t count, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    std::vector<std::string> bodies;
+    std::ifstream in(folder_ + "/notifications");
+    std::string line;
+    while (std::getline(in, line)) bodies.push_back(line.substr(line.find('|') + 1));
+    if (bodies.size() >= count || std::chrono::steady_clock::now() >= end) return bodies;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 bool SessionBus::Call(const std::string& method, const std::string& args) {

@@ -30,10 +30,23 @@ class SessionBus {
   void WatchStates();
   std::vector<std::string> SignalledStates();
 
+  // A notification service on the bus (see notification_service.cpp), until the bus restarts.
+  void ServeNotifications();
+  // The bodies of the notifications shown so far, once there are at least `count` or
+  // `timeoutMs` has passed.
+  std::vector<std::string> Notifications(std::size_t count = 0, int timeoutMs = 0);
+
+  // The daemon ends and a new one starts on the same address, as at a restart of the session's
+  // bus: every connection to the old one is closed.
+  void Restart();
+
  private:
+  void StartDaemon();
+
   std::string folder_;
   std::unique_ptr<Program> daemon_;
   std::unique_ptr<Program> monitor_;
+  std::unique_ptr<Program> notifications_;
   testing_support::ScopedEnv env_;
 };
 

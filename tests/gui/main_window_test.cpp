@@ -431,7 +431,8 @@ TEST_F(MainWindow, portCannotBeOpened_warningBox_staysRunning_untilStop) {
   EXPECT_EQ(box.text, "Warning: Cannot open selected comport");
   EXPECT_EQ(box.style, kBoxStyle);
   ExpectRunning();
-  ASSERT_TRUE(RunUntil([this] { return !frame_->thread->running; }));
+  ASSERT_TRUE(RunUntil([this] { return frame_->thread->ended.load(); }));
+  EXPECT_EQ(frame_->RunState(), "idle") << "what the bus says, once the worker has ended";
 
   const auto start = std::chrono::steady_clock::now();
   Press(ID_STOP);
@@ -583,18 +584,52 @@ TEST_F(RemoteCommands, eachCommandActsAsItsButton_andEachChangeOfStateIsTold) {
   EXPECT_EQ(HostBytes(), "sssseeeesssseeee") << "no command to the glove at a pause";
 }
 
-TEST_F(RemoteCommands, toggleWithNothingSelected_saysNoGloveSelected) {
-  WriteProject({{"glove", 1, 0, 3}});
+// Counts the dialogs that would have been shown, and answers each at once.
+class BoxCounter : public wxModalDialogHook {
+ public:
+  BoxCounter() { Register(); }
+  ~BoxCounter() override { Unregister(); }
+  int shown = 0;
+
+ protected:
+  int Enter(wxDialog*) override {
+    ++shown;
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// Another program's command that cannot be carried out is refused to it (the session answers
+// the caller with the reason); carried out anyway, it opens no box either.
+TEST_F(RemoteCommands, toggleWithNothingSelected_twoGloves_refused_noBox) {
+  WriteProject({{"first", 1, 0, 3}, {"second", 2, 1, 4}});
   Open();
   frame_->ServeSession(session_);
-  Box box;
-  wxTEST_DIALOG(Carry(platform::Remote::Toggle);
-                RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
-  EXPECT_EQ(box.text, "No glove selected");
+  BoxCounter boxes;
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Toggle, 0}), "No glove selected");
+  Carry(platform::Remote::Toggle);
+  gui_test::RunFor(200);
+  EXPECT_EQ(boxes.shown, 0);
   ExpectIdle();
+  ASSERT_TRUE(frame_->SelectGlove(2));
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Toggle, 0}), "");
 }
 
-TEST_F(RemoteCommands, unknownGlove_oneBoxNoGloveWithId_selectionUnchanged) {
+TEST_F(RemoteCommands, toggleWithNothingSelected_oneGlove_startsIt) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  frame_->ServeSession(session_);
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Toggle, 0}), "");
+  Carry(platform::Remote::Toggle);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  EXPECT_EQ(frame_->RunState(), "running");
+  EXPECT_EQ(frame_->selectedId, 1);
+  Carry(platform::Remote::Stop);
+  ASSERT_TRUE(RunUntil([this] { return stops_ == 1; }));
+}
+
+TEST_F(RemoteCommands, unknownGlove_refusedWithItsId_noBox_selectionUnchanged) {
   WriteProject({{"first", 1, 0, 3}, {"second", 2, 1, 4}});
   Open();
   frame_->ServeSession(session_);
@@ -604,6 +639,7 @@ TEST_F(RemoteCommands, unknownGlove_oneBoxNoGloveWithId_selectionUnchanged) {
     std::int32_t id;
     std::string text;
   };
+  BoxCounter boxes;
   for (const Case& c : {Case{-1, platform::Remote::Start, 7, "No glove with id 7"},
                         Case{2, platform::Remote::Start, 0, "No glove with id 0"},
                         Case{1, platform::Remote::Select, -3, "No glove with id -3"}}) {
@@ -612,15 +648,14 @@ TEST_F(RemoteCommands, unknownGlove_oneBoxNoGloveWithId_selectionUnchanged) {
       ASSERT_TRUE(frame_->SelectGlove(c.selectedBefore));
     }
     const std::int32_t selected = frame_->selectedId;
-    Box box;
-    wxTEST_DIALOG(Carry(c.what, c.id); RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
-    EXPECT_EQ(box.shown, 1);
-    EXPECT_EQ(box.caption, "Message");
-    EXPECT_EQ(box.text, c.text);
-    EXPECT_EQ(box.style, kBoxStyle);
+    EXPECT_EQ(session_.receiver->Refusal({c.what, c.id}), c.text);
+    Carry(c.what, c.id);
+    gui_test::RunFor(100);
+    EXPECT_EQ(boxes.shown, 0);
     EXPECT_EQ(frame_->selectedId, selected);
     ExpectIdle();
   }
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Start, 2}), "");
 }
 
 TEST_F(RemoteCommands, selectGlove_selectsItsRow_andStartRunsThatGlove) {

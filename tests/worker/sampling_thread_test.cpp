@@ -73,6 +73,7 @@ class RecordingMessages : public platform::Messages {
  public:
   explicit RecordingMessages(EventLog& log) : log_(log) {}
   void Show(const wxString& text) override { log_.Add("message: " + text.ToStdString()); }
+  void Notify(const wxString& text) override { log_.Add("notice: " + text.ToStdString()); }
 
  private:
   EventLog& log_;
@@ -166,11 +167,13 @@ class SamplingRun : public testing::Test {
   }
 
   // Starts a run as the main window does: `sampling` set, `running` set, then the thread.
-  void StartRun(bool sampling = true) {
+  // `waitForPort` as for a run that a command started.
+  void StartRun(bool sampling = true, bool waitForPort = false) {
     glove_->sampling = sampling;
     worker_ = std::make_unique<SamplingThread>(*glove_, project_, messages_, sound_, [this] {
       return std::unique_ptr<PointerActions>(new RecordingPointer(log_));
     });
+    worker_->waitForPort = waitForPort;
     ASSERT_EQ(worker_->Create(), wxTHREAD_NO_ERROR);
     worker_->running = true;
     ASSERT_EQ(worker_->Run(), wxTHREAD_NO_ERROR);
@@ -233,6 +236,8 @@ class SamplingRun : public testing::Test {
   std::unique_ptr<SamplingThread> worker_;
 };
 
+std::vector<std::string> PointerEvents(const std::vector<std::string>& events, std::size_t from);
+
 sim::RawSample Tilted(double x, double y, std::array<double, 5> bend = {}) {
   sim::RawSample sample;
   sim::SetTilt(sample, x, y);
@@ -263,8 +268,71 @@ TEST_F(SamplingRun, portThatCannotBeOpened_warnsOnceAndEndsWithoutCommandOrTone)
   StartRun();
   worker_->Wait();
   EXPECT_FALSE(worker_->running) << "the window's first look finds the run over";
+  EXPECT_TRUE(worker_->ended);
   EXPECT_THAT(log_.events(), ElementsAre("message: Warning: Cannot open selected comport"));
   EXPECT_EQ(HostBytes(), "");
+}
+
+// A run that a command started finds its port missing (a dangling link) or held by another
+// program: it says so once without a box, waits, and starts once the port opens, as a glove that
+// came back does: "ssss", and the rules only after a whole window of its packets.
+TEST_F(SamplingRun, waitingStart_missingOrHeldPort_noticeOnce_thenStartsOnceItOpens) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "missing");
+    int holder = -1;
+    if (held) {
+      LinkPort();
+      holder = open(sim_->devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    } else {
+      LinkPortTo(home_.configFolder() + "/not-plugged-in");
+    }
+    const std::size_t atStart = log_.events().size();
+    StartRun(true, /*waitForPort=*/true);
+    std::this_thread::sleep_for(2500ms);  // two more tries
+    EXPECT_TRUE(worker_->running);
+    EXPECT_TRUE(worker_->waiting);
+    const auto events = log_.events();
+    EXPECT_THAT(std::vector<std::string>(events.begin() + atStart, events.end()),
+                ElementsAre("notice: Waiting for the glove on COM3"));
+    sim_->Receive(10);
+    EXPECT_TRUE(sim_->commands().empty());
+
+    if (held)
+      close(holder);
+    else
+      LinkPort();
+    ASSERT_TRUE(sim_->WaitForCommands(1, 3000)) << "\"ssss\" once the port opens";
+    EXPECT_FALSE(worker_->waiting);
+    const std::size_t atOpen = log_.events().size();
+    const auto packet = sim::PacketBytes(Tilted(45, 0));
+    for (int i = 0; i < 9; ++i) {
+      ASSERT_TRUE(sim_->Send(packet));
+      std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THAT(PointerEvents(log_.events(), atOpen), testing::IsEmpty()) << "nine packets";
+    ASSERT_TRUE(sim_->Send(packet));
+    ASSERT_TRUE(WaitForEvent("move -5 0", 1, 2s));
+    Stream(Tilted(0, 0));
+    StopRun();
+    EXPECT_TRUE(worker_->ended);
+    stream_.reset();
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(sim_) << error;
+  }
+}
+
+// Stopped while it waits for its port: within a second, with the tone and nothing written.
+TEST_F(SamplingRun, waitingStart_stop_endsWithinASecondWithTheTone) {
+  LinkPortTo(home_.configFolder() + "/not-plugged-in");
+  StartRun(true, /*waitForPort=*/true);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_LT(StopRun(), 1000ms);
+  EXPECT_TRUE(worker_->ended);
+  EXPECT_THAT(log_.events(), ElementsAre("notice: Waiting for the glove on COM3",
+                                         testing::StartsWith("beep 1500 50 ")));
 }
 
 TEST_F(SamplingRun, portThatCannotBeConfigured_warnsOnceAndReleasesIt) {

@@ -1,0 +1,256 @@
+// A day without a click: the program started at login before the glove is there, after a crash
+// left its lock file behind, with a home folder it cannot write, commanded from a key with
+// nothing selected, and under a session bus that restarts. Nothing of it may open a box: the
+// user may have no pointer to click one away with.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "tests/e2e/glove_sample.h"
+#include "tests/e2e/hands_free_fixture.h"
+#include "tests/support/scoped_env.h"
+
+namespace {
+
+using e2e::HandsFree;
+using e2e::HandsFreeOnTheBus;
+using e2e::kComport;
+using e2e::Pointer;
+using e2e::Sample;
+using testing::Contains;
+using testing::HasSubstr;
+
+// Boxes of the program: "Message" gives an empty X title, the toolkit's log boxes end in "Error"
+// or "Information" after the application's name.
+const char kBoxes[] = "^$|Error$|Information$";
+
+class Unattended : public HandsFreeOnTheBus {
+ protected:
+  void SetUp() override {
+    HandsFreeOnTheBus::SetUp();
+    bus_.ServeNotifications();
+  }
+
+  // The port's link points at nothing, as a by-id link of an adapter not plugged in.
+  void Dangle() {
+    const std::string link = session_.folder().path() + "/config/zervo/ports/COM3";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(session_.folder().path() + "/not-plugged-in", link);
+  }
+};
+
+std::string LockFile(const std::string& home) {
+  const passwd* user = getpwuid(getuid());
+  return home + "/.trevani-" + (user ? user->pw_name : "") + ".lock";
+}
+
+// At login the glove's by-id link dangles: the run waits for it without a box, says so as a
+// notification, and the glove plugged in later drives the pointer.
+TEST_F(Unattended, startWithDanglingLink_waitsWithoutABox_thenThePluggedGloveMovesThePointer) {
+  Dangle();
+  session_.Start({"--start", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_EQ(bus_.AwaitState("waiting for the glove", 3000), "waiting for the glove");
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 5000).empty()) << "no box within 5 s";
+  EXPECT_EQ(bus_.State(), "waiting for the glove");
+  EXPECT_THAT(bus_.Notifications(1, 3000), Contains("Waiting for the glove on COM3"));
+
+  std::string error;
+  ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;  // plugged in
+  ASSERT_TRUE(glove_->WaitForCommands(1, 3000)) << "\"ssss\" once the port opens";
+  session_.x().Warp(640, 512);
+  const Pointer before = Settle(Sample(45, 0));  // a window of new packets first
+  Send(Sample(45, 0), 6);
+  const Pointer expected{before.x - 30, before.y, false, false};
+  EXPECT_EQ(session_.x().Await(expected), expected);
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  StartStream(Sample(0, 0));
+  CloseAndEnd();
+}
+
+// A Start that the user clicked keeps its box, and the window's run until Stop; the bus says the
+// run is over once its worker has ended.
+TEST_F(Unattended, clickedStartWithDanglingLink_box_andTheBusSaysIdle) {
+  Dangle();
+  session_.Start({"--glove", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  session_.ClickStart();
+  const auto boxes = session_.WindowsNamed("^$");
+  ASSERT_EQ(boxes.size(), 1u) << "\"Warning: Cannot open selected comport\"";
+  EXPECT_EQ(bus_.AwaitState("idle", 2000), "idle");
+  session_.PressReturn(boxes[0]);
+  // A toggle now starts a run that waits for the glove.
+  const e2e::Outcome toggled = session_.RunSecond({"--toggle"});
+  EXPECT_EQ(toggled.exitCode, 0) << toggled.stderrText;
+  EXPECT_EQ(bus_.AwaitState("waiting for the glove", 3000), "waiting for the glove");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 0).empty());
+  CloseAndEnd();
+}
+
+// A crash left the lock file behind, naming a process id that another process has now.
+TEST_F(Unattended, lockFileNamingALiveProcess_doesNotKeepTheProgramFromStarting) {
+  // As the toolkit's lock file was written: the process id, mode 0600.
+  e2e::Program other("/bin/sleep", {"60"}, session_.folder().File("sleep-stderr"));
+  const std::string lock = LockFile(std::getenv("HOME"));
+  std::ofstream(lock) << other.pid();
+  ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+  session_.Start({"--start", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 0).empty()) << "no box";
+  ASSERT_TRUE(glove_->WaitForCommands(1, 5000)) << session_.program().Stderr();
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  StartStream(Sample(0, 0));
+  CloseAndEnd();
+}
+
+// Home folders the lock file cannot be made in, or a lock file that is not one: the window comes
+// up, with no box.
+TEST_F(HandsFree, unusableHomeOrLockFile_windowWithNoBox) {
+  const std::string home = session_.folder().path() + "/home";
+  const std::string lock = LockFile(home);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool readOnlyHome;
+  };
+  const Case cases[] = {
+      {"missing home", [&] { setenv("HOME", (home + "/gone").c_str(), 1); }, false},
+      {"read-only home", [] {}, true},
+      {"garbage in the lock file", [&] { std::ofstream(lock) << "\x01\xfe not a pid\n"; }, false},
+      {"lock file with mode 000",
+       [&] {
+         std::ofstream(lock) << "12345\n";
+         chmod(lock.c_str(), 0);
+       },
+       false},
+      {"a folder in its place", [&] { std::filesystem::create_directory(lock); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedEnv env("HOME", home);
+    std::filesystem::remove_all(lock);
+    c.make();
+    if (c.readOnlyHome)
+      session_.StartThrough({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                             "mount --bind \"$HOME\" \"$HOME\" && "
+                             "mount -o remount,bind,ro \"$HOME\" && exec \"$0\" \"$@\""});
+    else
+      session_.Start();
+    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+    EXPECT_TRUE(session_.WindowsNamed(kBoxes, 1500).empty()) << "no box";
+    EXPECT_TRUE(session_.program().Running());
+    CloseAndEnd();
+  }
+  std::filesystem::remove_all(lock);
+}
+
+// A key bound to `trevani --toggle` with nothing selected in a project of two gloves: each press
+// is refused with a word and exit status 1, and no box piles up.
+TEST_F(Unattended, toggleWithNothingSelected_twoGloves_refusedWithoutABox) {
+  session_.WriteProject({{"right", 0, kComport}, {"left", 1, 4}});
+  session_.Start();
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  for (int press = 0; press < 3; ++press) {
+    const e2e::Outcome o = session_.RunSecond({"--toggle"});
+    EXPECT_EQ(o.exitCode, 1) << o.stderrText;
+    EXPECT_THAT(o.stderrText, HasSubstr("No glove selected"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 0).empty()) << "no box";
+  EXPECT_EQ(bus_.State(), "idle");
+  glove_->Receive(100);
+  EXPECT_TRUE(glove_->commands().empty());
+  CloseAndEnd();
+}
+
+// With one glove in the project, a toggle with nothing selected starts that glove.
+TEST_F(Unattended, toggleWithNothingSelected_oneGlove_startsIt) {
+  session_.Start();
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  const e2e::Outcome o = session_.RunSecond({"--toggle"});
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  ASSERT_TRUE(glove_->WaitForCommands(1, 5000));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  StartStream(Sample(0, 0));
+  CloseAndEnd();
+}
+
+// An id the project does not have: named on standard error and as a notification, no box, the
+// window open with nothing selected; from a second program, exit status 1.
+TEST_F(Unattended, startUnknownId_noBox_idNamed_nothingSelected) {
+  session_.Start({"--start", "9"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 1500).empty()) << "no box";
+  EXPECT_THAT(session_.program().Stderr(), HasSubstr("No glove with id 9"));
+  EXPECT_THAT(bus_.Notifications(1, 3000), Contains("No glove with id 9"));
+  EXPECT_EQ(bus_.State(), "idle");
+
+  const e2e::Outcome second = session_.RunSecond({"--start", "9"});
+  EXPECT_EQ(second.exitCode, 1) << second.stderrText;
+  EXPECT_THAT(second.stderrText, HasSubstr("No glove with id 9"));
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 500).empty()) << "no box";
+
+  session_.ClickStart();  // nothing is selected: the clicked Start says so
+  const auto boxes = session_.WindowsNamed("^$");
+  ASSERT_EQ(boxes.size(), 1u) << "\"No glove selected\"";
+  session_.PressReturn(boxes[0]);
+  glove_->Receive(300);
+  EXPECT_TRUE(glove_->commands().empty());
+  CloseAndEnd();
+}
+
+// The session's bus restarts under a running program: the glove goes on, and the program is
+// back on the new bus, where commands reach it.
+TEST_F(Unattended, busRestarted_theRunningProgramGetsItsNameBack) {
+  StartOnTheGlove();
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  StartStream(Sample(0, 0));
+  bus_.Restart();
+  EXPECT_EQ(bus_.AwaitState("running", 8000), "running") << session_.program().Stderr();
+  ASSERT_TRUE(session_.program().Running());
+  const e2e::Outcome o = session_.RunSecond({"--toggle"});
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  EXPECT_EQ(bus_.AwaitState("paused"), "paused");
+  CloseAndEnd();
+}
+
+// The bus's name is owned by a program that does not answer: a second program says so where the
+// user sees it, and ends.
+TEST_F(Unattended, ownerThatDoesNotAnswer_reportedAsANotification) {
+  session_.Start();
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_EQ(bus_.AwaitState("idle"), "idle");
+  ASSERT_EQ(kill(session_.program().pid(), SIGSTOP), 0);
+  const e2e::Outcome o = session_.RunSecond({"--toggle"});
+  kill(session_.program().pid(), SIGCONT);
+  EXPECT_EQ(o.exitCode, 1) << o.stderrText;
+  EXPECT_THAT(o.stderrText, HasSubstr("does not answer"));
+  EXPECT_THAT(bus_.Notifications(1, 3000), Contains("The running Trevani does not answer"));
+  CloseAndEnd();
+}
+
+// A toggle while the glove is away pauses the run, and the bus says so.
+TEST_F(Unattended, toggleWhileTheGloveIsAway_paused) {
+  StartOnTheGlove();
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  glove_->Vanish();
+  EXPECT_EQ(bus_.AwaitState("waiting for the glove", 6000), "waiting for the glove");
+  const e2e::Outcome o = session_.RunSecond({"--toggle"});
+  EXPECT_EQ(o.exitCode, 0) << o.stderrText;
+  EXPECT_EQ(bus_.AwaitState("paused"), "paused");
+  CloseAndEnd();
+}
+
+}  // namespace
