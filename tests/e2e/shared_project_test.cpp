@@ -55,12 +55,14 @@ TEST_F(RunningProgram, gloveAddedAfterItStarted_startsByIdWithoutABox) {
 
   EXPECT_TRUE(bus_.Call("Stop"));
   EXPECT_EQ(bus_.AwaitState("idle"), "idle");
-  // A glove removed meanwhile is not started: the list is read again first.
+  // A glove removed meanwhile is not selected: the list is read again first.
   ASSERT_EQ(ZervoProject({"remove", "2"}), 0);
-  const e2e::Outcome gone = session_.RunSecond({"--glove", "2"});
-  const auto boxes = session_.WindowsNamed("^$");
-  EXPECT_EQ(boxes.size(), 1u) << "\"No glove with id 2\"";
-  if (!boxes.empty()) session_.PressReturn(boxes[0]);
+  session_.RunSecond({"--glove", "2"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (session_.program().Stderr().find("No glove with id 2") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_THAT(session_.program().Stderr(), testing::HasSubstr("No glove with id 2"));
 }
 
 }  // namespace
