@@ -13,7 +13,7 @@ namespace {
 
 // Added after the toolkit's standard options (-h/--help, --verbose). The switches that hand a
 // command to the running program are left out of the usage text, which stays as it always was;
-// the manual page and the README describe them.
+// the manual page and the user guide describe them.
 const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "e", "example", "example command line option", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_OPTION, nullptr, "start", "select the glove with id ID and start its run",

@@ -34,7 +34,7 @@ void CheckDesktop(CheckReport& report) {
         "cannot open (" +
             detail + ")",
         "install the udev rule 60-trevani-uinput.rules and load the uinput module (see "
-        "the README, \"Wayland desktops and the console\"); or, in an X11 session, "
+        "docs/user-guide.md, \"Wayland desktops and the console\"); or, in an X11 session, "
         "TREVANI_DESKTOP=x11");
   switch (platform::ProbeScreenSaverService(detail)) {
     case platform::ScreenSaverService::Answers:

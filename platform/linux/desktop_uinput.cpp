@@ -158,7 +158,8 @@ class UinputDesktop : public Desktop {
 std::string UinputProblem(const std::string& reason) {
   return std::string("The pointer cannot be moved: ") + kUinputPath + " cannot be opened (" +
          reason +
-         "). Install the udev rule 60-trevani-uinput.rules and log in again (see the README), "
+         "). Install the udev rule 60-trevani-uinput.rules and log in again (see "
+         "docs/user-guide.md), "
          "or run \"zervo-project check\".";
 }
 

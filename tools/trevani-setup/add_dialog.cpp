@@ -7,7 +7,7 @@
 #include "glove/label_text.h"
 #include "platform/folders.h"
 #include "setup/add_glove.h"
-#include "tools/trevani-setup/glove_port.h"
+#include "setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "glove/data_glove.h"
-#include "tools/trevani-setup/live_glove.h"
+#include "setup/live_glove.h"
 #include "tools/trevani-setup/status_line.h"
 
 class GlovePicture;

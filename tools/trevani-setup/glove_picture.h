@@ -8,7 +8,7 @@
 
 #include <wx/window.h>
 
-#include "tools/trevani-setup/glove_snapshot.h"
+#include "setup/glove_snapshot.h"
 
 class GlovePicture : public wxWindow {
  public:

@@ -10,12 +10,12 @@
 #include "platform/run_watch.h"
 #include "resources/app_icon.h"
 #include "setup/calibration.h"
+#include "setup/glove_port.h"
 #include "setup/remove_glove.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
-#include "tools/trevani-setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "glove/project.h"
 #include "platform/run_watch.h"
-#include "tools/trevani-setup/live_glove.h"
+#include "setup/live_glove.h"
 #include "tools/trevani-setup/status_line.h"
 
 class GlovePicture;

@@ -1,11 +1,11 @@
-#include "tools/trevani-setup/glove_snapshot.h"
+#include "setup/glove_snapshot.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "setup/calibration.h"
-#include "tools/trevani-setup/rules_preview.h"
+#include "setup/rules_preview.h"
 
 GloveSnapshot TakeSnapshot(const DataGlove& glove, const RulesPreview& preview) {
   GloveSnapshot shot;

@@ -1,4 +1,4 @@
-#include "tools/trevani-setup/glove_port.h"
+#include "setup/glove_port.h"
 
 #include "setup/port_link.h"
 

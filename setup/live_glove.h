@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "setup/glove_snapshot.h"
 #include "setup/live_sampler.h"
-#include "tools/trevani-setup/glove_snapshot.h"
-#include "tools/trevani-setup/rules_preview.h"
+#include "setup/rules_preview.h"
 
 class LiveGlove {
  public:

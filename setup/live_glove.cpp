@@ -1,4 +1,4 @@
-#include "tools/trevani-setup/live_glove.h"
+#include "setup/live_glove.h"
 
 void LiveGlove::Start(const DataGlove& stored, bool calibrate) {
   Stop();
