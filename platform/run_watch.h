@@ -1,7 +1,7 @@
 // What the running program does with its glove, for the set-up window: it lets go of a port
 // that a run wants. Linux: the State property of io.github.trevani.Trevani on the session bus
-// and the owner of that name, watched from the toolkit's loop. Windows: nothing is watched
-// (the run waits for a held port and tries again by itself).
+// and the owner of that name, watched from the toolkit's loop. Windows: the toolkit's IPC asked
+// for the State every half second.
 //
 // Threading: GUI thread only; `changed` is called from the toolkit's event loop.
 #pragma once
@@ -19,7 +19,7 @@ class RunWatch {
 
 // The running program's State each time it changes: "idle", "running", "paused", "waiting for
 // the glove", or empty once no program owns the name. Never waits on the bus: the connection
-// is made in the background with the bus's usual limit. Null when there is nothing to watch.
+// is made in the background with the bus's usual limit.
 using RunStateChanged = std::function<void(const std::string& state)>;
 std::unique_ptr<RunWatch> WatchRuns(RunStateChanged changed);
 
