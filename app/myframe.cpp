@@ -230,13 +230,32 @@ std::string MyFrame::RunState() const {
   return "running";
 }
 
+namespace {
+
+// A project read only to look at: it saves nothing, so it has nothing to say.
+class NoMessages : public platform::Messages {
+ public:
+  void Show(const wxString&) override {}
+};
+
+}  // namespace
+
+bool MyFrame::HasGloveNow(std::int32_t id) const {
+  // The file as it is now (another program may have added or removed the glove since it was
+  // read), as the reload before the command will see it.
+  NoMessages quiet;
+  Project now(quiet);
+  if (now.Load().read == platform::ReadResult::kWhole) return now.GetGlove(id) != nullptr;
+  return project.GetGlove(id) != nullptr;
+}
+
 std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
   using platform::Remote;
   const bool idle = !RunOn() || RunEnded();
   switch (command.what) {
     case Remote::Start:
     case Remote::Select:
-      if (idle && !project.GetGlove(command.gloveId))
+      if (idle && !HasGloveNow(command.gloveId))
         return wxString::Format("No glove with id %d", command.gloveId).ToStdString();
       break;
     case Remote::Toggle:

@@ -4,9 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "glove/project.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
@@ -55,14 +52,13 @@ TEST_F(RunningProgram, gloveAddedAfterItStarted_startsByIdWithoutABox) {
 
   EXPECT_TRUE(bus_.Call("Stop"));
   EXPECT_EQ(bus_.AwaitState("idle"), "idle");
-  // A glove removed meanwhile is not selected: the list is read again first.
+  // A glove removed meanwhile is not selected: the running program looks at the file first,
+  // and the second program says so.
   ASSERT_EQ(ZervoProject({"remove", "2"}), 0);
-  session_.RunSecond({"--glove", "2"});
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (session_.program().Stderr().find("No glove with id 2") == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_THAT(session_.program().Stderr(), testing::HasSubstr("No glove with id 2"));
+  const e2e::Outcome gone = session_.RunSecond({"--glove", "2"});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_THAT(gone.stderrText, testing::HasSubstr("No glove with id 2"));
+  EXPECT_TRUE(session_.WindowsNamed("^$", 0).empty()) << "no box";
 }
 
 }  // namespace
