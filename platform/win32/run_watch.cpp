@@ -1,5 +1,6 @@
 // The running program's state on Windows: asked for over the toolkit's IPC ("State") every half
 // second, from a timer on the GUI thread; no program answering is no program running.
+#include <wx/defs.h>  // before ipc.h, which picks DDE only once it knows the system
 #include <wx/ipc.h>
 #include <wx/timer.h>
 
