@@ -1,5 +1,6 @@
 // The running program's state on Windows: asked for over the toolkit's IPC ("State") every half
 // second, from a timer on the GUI thread; no program answering is no program running.
+#include <windows.h>
 #include <wx/defs.h>  // before ipc.h, which picks DDE only once it knows the system
 #include <wx/ipc.h>
 #include <wx/timer.h>
@@ -21,6 +22,24 @@ class IpcRunWatch : public RunWatch, public wxTimer {
 
   void Notify() override {
     std::string state;
+    if (ProgramRuns()) state = AskedState();
+    if (state == told_) return;
+    told_ = state;
+    changed_(state);
+  }
+
+ private:
+  // The running program holds the single-instance mutex of the session, named as its service:
+  // without it there is nobody to ask, and no DDE conversation is begun.
+  static bool ProgramRuns() {
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, SessionServiceName().wc_str());
+    if (!mutex) return false;
+    CloseHandle(mutex);
+    return true;
+  }
+
+  static std::string AskedState() {
+    std::string state;
     wxClient client;
     std::unique_ptr<wxConnectionBase> connection(
         client.MakeConnection("localhost", SessionServiceName(), kSessionTopic));
@@ -30,12 +49,9 @@ class IpcRunWatch : public RunWatch, public wxTimer {
       if (data && size > 0) state.assign(static_cast<const char*>(data), size - 1);
       connection->Disconnect();
     }
-    if (state == told_) return;
-    told_ = state;
-    changed_(state);
+    return state;
   }
 
- private:
   RunStateChanged changed_;
   std::string told_;
 };
