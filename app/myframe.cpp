@@ -68,6 +68,21 @@ void MyFrame::FillList() {
   selectedId = -1;
 }
 
+void MyFrame::ReloadWhileIdle() {
+  if (RunOn()) return;
+  const std::int32_t keep = selectedId;
+  project.Load();
+  FillList();
+  DataGlove* glove = project.GetGlove(keep);
+  if (!glove) return;
+  for (long row = 0; row < list->GetItemCount(); ++row)
+    if (static_cast<std::int32_t>(list->GetItemData(row)) == keep)
+      list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  selectedId = keep;
+  project.current = glove;
+}
+
 void MyFrame::OnPaint(wxPaintEvent& event) {
   int w = 0, h = 0;
   GetClientSize(&w, &h);
@@ -95,6 +110,8 @@ void MyFrame::OnStart(wxCommandEvent&) { StartRun(); }
 
 void MyFrame::StartRun(bool commanded) {
   if (RunOn()) return;
+  // The run takes the glove and its ranges as the file has them now.
+  ReloadWhileIdle();
   if (selectedId < 0) {
     if (commanded)
       platform::Trace("a start with no glove selected: nothing to start");
@@ -145,6 +162,7 @@ void MyFrame::StopRun() {
 
 bool MyFrame::SelectGlove(std::int32_t id) {
   if (RunOn()) return false;
+  ReloadWhileIdle();
   DataGlove* glove = project.GetGlove(id);
   if (!glove) {
     // Asked for by a command line or another program: there may be nobody at the screen, or no
@@ -223,13 +241,32 @@ std::string MyFrame::RunState() const {
   return "running";
 }
 
+namespace {
+
+// A project read only to look at: it saves nothing, so it has nothing to say.
+class NoMessages : public platform::Messages {
+ public:
+  void Show(const wxString&) override {}
+};
+
+}  // namespace
+
+bool MyFrame::HasGloveNow(std::int32_t id) const {
+  // The file as it is now (another program may have added or removed the glove since it was
+  // read), as the reload before the command will see it.
+  NoMessages quiet;
+  Project now(quiet);
+  if (now.Load().read == platform::ReadResult::kWhole) return now.GetGlove(id) != nullptr;
+  return project.GetGlove(id) != nullptr;
+}
+
 std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
   using platform::Remote;
   const bool idle = !RunOn() || RunEnded();
   switch (command.what) {
     case Remote::Start:
     case Remote::Select:
-      if (idle && !project.GetGlove(command.gloveId))
+      if (idle && !HasGloveNow(command.gloveId))
         return wxString::Format("No glove with id %d", command.gloveId).ToStdString();
       break;
     case Remote::Toggle:

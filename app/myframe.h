@@ -33,6 +33,11 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
 
   // Rebuilds the list from the project.
   void FillList();
+  // Whether the project file has the glove now (the list as read, when the file cannot be read).
+  bool HasGloveNow(std::int32_t id) const;
+  // While idle, reads the project file again (another program may have changed it since) and
+  // refills the list, keeping the selection by id where that glove is still there.
+  void ReloadWhileIdle();
 
   // What a later `trevani` or the session bus asks of the window, done as the list and the
   // buttons would do it. Each does nothing where its button would be disabled.

@@ -6,7 +6,8 @@ LockedEdit EditFileLocked(const std::string& path, const ByteChange& change, int
   LockedEdit edit;
   platform::FileLock lock;
   if (!lock.Acquire(platform::LockPathFor(path), waitMs, &edit.error)) {
-    edit.outcome = LockedEdit::kBusy;
+    // A lock file that cannot be made is a file that cannot be written either.
+    edit.outcome = lock.busy() ? LockedEdit::kBusy : LockedEdit::kNotWritten;
     return edit;
   }
   std::vector<std::uint8_t> bytes;

@@ -19,9 +19,10 @@ struct LockedEdit {
   enum Outcome {
     kSaved,       // the change was made and the file replaced
     kDeclined,    // the change left the file as it was (nothing written)
-    kBusy,        // another writer held the lock too long, or it could not be taken
+    kBusy,        // another writer held the lock for all of the wait
     kUnreadable,  // the file is there but was not read whole: not saved over
-    kNotWritten,  // the new file could not be written; the old one is as it was
+    kNotWritten,  // the new file (or the lock file) could not be written; the old one is as
+                  // it was
   };
   Outcome outcome = kDeclined;
   std::string error;  // kBusy, kUnreadable, kNotWritten: the path and the system's reason

@@ -23,7 +23,8 @@ std::vector<DeviceHolder> DeviceHolders(const std::string& devicePath);
 
 // The lock file that a terminal program made for the device (UUCP style, LCK..ttyUSB0 in
 // /run/lock or /var/lock), by the name of the device that `devicePath` stands for; empty when
-// there is none. Read only: no lock file is made or removed.
+// there is none, or when the process it names (its id in ASCII or as a binary int) is gone.
+// Read only: no lock file is made or removed.
 std::string DeviceLockFile(const std::string& devicePath);
 
 // "minicom (pid 1234)", or several of them joined by commas.

@@ -29,10 +29,14 @@ class FileLock {
   // Lets go; nothing when the lock is not held.
   void Release();
   bool held() const { return handle_ != kNoHandle; }
+  // The last Acquire failed because another holder kept the lock for all of the wait (not
+  // because the lock file could not be made or opened).
+  bool busy() const { return busy_; }
 
  private:
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;
+  bool busy_ = false;
 };
 
 // The lock file that guards `file`: beside it, its name with ".lock" added.

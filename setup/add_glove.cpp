@@ -27,12 +27,19 @@ bool AddGlove(Project& project, const Project::FileState& state, const AddReques
   const bool linked = !request.device.empty();
 #endif
   if (linked && !MakePortLink(request.port, request.device, added.previous, error)) return false;
-  const DataGlove& glove = project.AddGlove(request.label, request.port, request.type);
-  added.id = glove.id;
-  if (!project.Save()) {
-    if (linked) RestorePortLink(request.port, added.previous, error);
-    // The glove stays out of the project, as it stays out of the file.
-    project.RemoveGlove(added.id);
+  // The glove goes into the file as it is now, under its lock: a glove that another program
+  // added since `project` was read stays, and the new one takes the id after it.
+  const LockedEdit edit = project.Edit([&](Project& fresh) {
+    added.id = fresh.AddGlove(request.label, request.port, request.type).id;
+    return true;
+  });
+  if (!edit.saved()) {
+    error = EditRefusal(edit);
+    if (linked) {
+      std::string restoreError;
+      RestorePortLink(request.port, added.previous, restoreError);
+      if (!restoreError.empty()) error += (error.empty() ? "" : "; ") + restoreError;
+    }
     added.id = 0;
     return false;
   }

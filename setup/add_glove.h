@@ -1,7 +1,8 @@
 // Registering a glove: what zervo-project add and the set-up window's Add both do. The port
 // link first (a link that cannot be made leaves the project as it was), then the glove under
 // the next free id, then the project file through the store's save; a save that fails puts the
-// link back as it was.
+// link back as it was. The glove is added to the project file as it is at that moment, under its
+// lock (Project::Edit), and `project` then holds the file as saved.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +25,10 @@ struct AddedGlove {
   std::string previous;  // where the port's link pointed before, when it was repointed
 };
 
-// False when the project file may not be saved over or the link cannot be made (`error` says
-// why), or when the save fails: the store's messages then say why, and `error` holds only a
-// link that could not be put back (often nothing). A glove that was not saved is not left in
-// `project` either.
+// False when the project file may not be saved over, its lock is not had or the link cannot be
+// made (`error` says why), or when the save fails: the store's messages then say why, and
+// `error` holds only a link that could not be put back (often nothing). A glove that was not saved
+// is not left in `project` either.
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error);
 

@@ -14,7 +14,14 @@ struct AutostartEntry {
   std::string command;                  // what it runs
   std::string program;                  // the program of that command line, as it names it
   std::optional<std::int32_t> gloveId;  // the glove it starts on, when it runs trevani --start
+  // The label of the glove it was made for (its bytes as the project file holds them); older
+  // entries do not record it.
+  std::optional<std::string> gloveLabel;
 };
+
+// True when the entry starts a run on `glove` itself: its id, and its label where the entry
+// records one.
+bool AutostartNames(const AutostartEntry& entry, const DataGlove& glove);
 
 // The entry there now, if any.
 std::optional<AutostartEntry> ReadAutostart();
@@ -24,6 +31,9 @@ std::optional<AutostartEntry> ReadAutostart();
 int SetAutostart(const Project& project, std::int32_t id);
 // Removes the entry; 0 also when there was none.
 int RemoveAutostart();
+// Removes the entry without a word; false, with the system's reason in `error`, when it is there
+// and cannot be removed.
+bool DeleteAutostart(std::string& error);
 
 // The program that the entry starts: trevani beside the running zervo-project when it is there,
 // otherwise trevani as found on the PATH at login (on Windows the absolute path of the one found

@@ -16,6 +16,11 @@ const char kValue[] = "Trevani";
 const char kWhere[] =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Trevani";
 
+// The label of the glove the entry was made for, beside it in the program's own key: a value
+// under the Run key would be run too.
+const char kOwnKey[] = "Software\\Trevani";
+const char kLabelValue[] = "AutostartGloveLabel";
+
 std::string SystemText(LONG code) {
   char text[256] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -48,6 +53,40 @@ std::string OnThePath(const std::string& name) {
                               found.data(), nullptr);
   if (n == 0 || n >= found.size()) return std::string();
   return std::string(found.data(), n);
+}
+
+std::optional<std::string> ReadLabel() {
+  char data[1024] = {};
+  DWORD size = sizeof data;
+  DWORD type = 0;
+  if (RegGetValueA(HKEY_CURRENT_USER, kOwnKey, kLabelValue, RRF_RT_REG_BINARY, &type, data,
+                   &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::string(data, size);
+}
+
+void WriteLabel(const std::string& label) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kOwnKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, kLabelValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(label.data()),
+                 static_cast<DWORD>(label.size()));
+  RegCloseKey(key);
+}
+
+void DeleteLabel() { RegDeleteKeyValueA(HKEY_CURRENT_USER, kOwnKey, kLabelValue); }
+
+// Deletes the Run value; the system's code (ERROR_FILE_NOT_FOUND: there was none).
+LONG DeleteRunValue() {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
+  if (result == ERROR_SUCCESS) {
+    result = RegDeleteValueA(key, kValue);
+    RegCloseKey(key);
+  }
+  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) DeleteLabel();
+  return result;
 }
 
 }  // namespace
@@ -93,11 +132,13 @@ std::optional<AutostartEntry> ReadAutostart() {
     const long value = std::strtol(id.c_str(), &end, 10);
     if (!id.empty() && *end == '\0') entry.gloveId = static_cast<std::int32_t>(value);
   }
+  entry.gloveLabel = ReadLabel();
   return entry;
 }
 
 int SetAutostart(const Project& project, std::int32_t id) {
-  if (!project.GetGlove(id)) {
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) {
     std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
     return 1;
   }
@@ -123,17 +164,20 @@ int SetAutostart(const Project& project, std::int32_t id) {
                  SystemText(result).c_str());
     return 1;
   }
+  WriteLabel(glove->label);
   std::printf("At login the session starts trevani on glove %d (%s).\n", id, kWhere);
   return 0;
 }
 
+bool DeleteAutostart(std::string& error) {
+  const LONG result = DeleteRunValue();
+  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
+  error = std::string("cannot remove ") + kWhere + ": " + SystemText(result);
+  return false;
+}
+
 int RemoveAutostart() {
-  HKEY key = nullptr;
-  LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key);
-  if (result == ERROR_SUCCESS) {
-    result = RegDeleteValueA(key, kValue);
-    RegCloseKey(key);
-  }
+  const LONG result = DeleteRunValue();
   if (result == ERROR_FILE_NOT_FOUND) {
     std::printf("There was no autostart entry (%s).\n", kWhere);
     return 0;

@@ -2,6 +2,7 @@
 // a tool that reads these entries).
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,32 @@ bool Runnable(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
+const char kLabelKey[] = "X-Trevani-Glove-Label=";
+
+// The label's bytes as hexadecimal digits: the file is UTF-8 and a label need not be.
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return text;
+}
+
+std::optional<std::string> FromHex(const std::string& text) {
+  if (text.size() % 2) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const std::string pair = text.substr(i, 2);
+    char* end = nullptr;
+    const long value = std::strtol(pair.c_str(), &end, 16);
+    if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return std::nullopt;
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string SessionProgramPath(const std::string& program) {
@@ -120,6 +147,8 @@ std::optional<AutostartEntry> ReadAutostart() {
   entry.where = AutostartFile();
   std::string line;
   while (std::getline(in, line)) {
+    if (line.rfind(kLabelKey, 0) == 0)
+      entry.gloveLabel = FromHex(line.substr(sizeof kLabelKey - 1));
     if (line.rfind("Exec=", 0) != 0) continue;
     entry.command = line.substr(5);
     entry.program = ExecProgram(entry.command);
@@ -137,7 +166,8 @@ std::optional<AutostartEntry> ReadAutostart() {
 }
 
 int SetAutostart(const Project& project, std::int32_t id) {
-  if (!project.GetGlove(id)) {
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) {
     std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
     return 1;
   }
@@ -149,6 +179,7 @@ int SetAutostart(const Project& project, std::int32_t id) {
        << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << id << "\n"
        << "Icon=trevani\n"
        << "Terminal=false\n"
+       << kLabelKey << Hex(glove->label) << "\n"
        << "X-GNOME-Autostart-enabled=true\n";
   const std::string content = text.str();
   std::string error;
@@ -160,6 +191,13 @@ int SetAutostart(const Project& project, std::int32_t id) {
   }
   std::printf("At login the session starts trevani on glove %d (%s).\n", id, file.c_str());
   return 0;
+}
+
+bool DeleteAutostart(std::string& error) {
+  std::error_code failure;
+  std::filesystem::remove(AutostartFile(), failure);
+  if (failure) error = "cannot remove " + AutostartFile() + ": " + failure.message();
+  return !failure;
 }
 
 int RemoveAutostart() {

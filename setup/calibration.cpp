@@ -66,27 +66,56 @@ std::string SaveRefusal(const Project::FileState& state) {
          "could not be read would be lost";
 }
 
-bool SaveCalibration(std::int32_t id, const std::vector<FingerCalibration::Finger>& fingers,
+std::string EditRefusal(const LockedEdit& edit) {
+  switch (edit.outcome) {
+    case LockedEdit::kBusy:
+      return edit.error +
+             "; another program is changing the project file, so it was left as "
+             "it was: try again";
+    case LockedEdit::kUnreadable:
+      return SaveRefusal({platform::ReadResult::kFailed, edit.error});
+    case LockedEdit::kSaved:
+    case LockedEdit::kDeclined:
+    case LockedEdit::kNotWritten:
+      break;
+  }
+  return std::string();
+}
+
+bool SameGlove(const DataGlove& a, const DataGlove& b) {
+  return a.id == b.id && a.label == b.label && a.comport == b.comport && a.type == b.type;
+}
+
+bool SaveCalibration(const DataGlove& began, const std::vector<FingerCalibration::Finger>& fingers,
                      platform::Messages& messages, std::string& error) {
-  // The file as it is now: another change since the start is kept, and a file that has become
-  // unreadable is not saved over.
+  // The file as it is now, under its lock: another change since the start is kept, and a file
+  // that has become unreadable is not saved over.
   Project current(messages);
-  error = SaveRefusal(current.Load());
-  if (!error.empty()) return false;
-  DataGlove* target = current.GetGlove(id);
-  if (!target) {
-    error = "glove " + std::to_string(id) + " was removed meanwhile; the ranges were not saved";
-    return false;
-  }
-  for (std::size_t f = 0; f < fingers.size() && f < DataGlove::kFingers; ++f) {
-    target->fmin[f] = fingers[f].newMin;
-    target->fmax[f] = fingers[f].newMax;
-  }
-  if (!current.Save()) {
-    error = "the ranges could not be saved in " + Project::FileName();
-    return false;
-  }
-  return true;
+  const std::string id = std::to_string(began.id);
+  error.clear();
+  const LockedEdit edit = current.Edit([&](Project& fresh) {
+    DataGlove* target = fresh.GetGlove(began.id);
+    if (!target) {
+      error = "glove " + id + " was removed meanwhile; the ranges were not saved";
+      return false;
+    }
+    // Its id may have gone to another glove since: the ranges are that glove's no more.
+    if (!SameGlove(*target, began)) {
+      error = "glove " + id +
+              " was replaced meanwhile by another glove (its label, port or hand changed); the "
+              "ranges were not saved";
+      return false;
+    }
+    for (std::size_t f = 0; f < fingers.size() && f < DataGlove::kFingers; ++f) {
+      target->fmin[f] = fingers[f].newMin;
+      target->fmax[f] = fingers[f].newMax;
+    }
+    return true;
+  });
+  if (edit.saved()) return true;
+  if (error.empty()) error = EditRefusal(edit);
+  if (error.empty()) error = "the ranges could not be saved in " + Project::FileName();
+  return false;
 }
 
 }  // namespace setup

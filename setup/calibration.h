@@ -60,11 +60,20 @@ class FingerCalibration {
 // whole: a save would lose the gloves that could not be read); empty when a save is safe.
 std::string SaveRefusal(const Project::FileState& state);
 
-// Saves the ranges of `fingers` into glove `id` of the project file as it is now (a change made
-// since the calibration began is kept), through the store's atomic save. False, with one
-// sentence in `error`, when the file cannot be read whole, the glove is gone, or the save
+// Why a locked edit of the project file did not save, in one sentence for the user; empty when
+// it saved, when the change was declined, and when the store's messages have said it already (a
+// file that could not be written).
+std::string EditRefusal(const LockedEdit& edit);
+
+// True when `a` and `b` are one glove: the same id, label, port and hand.
+bool SameGlove(const DataGlove& a, const DataGlove& b);
+
+// Saves the ranges of `fingers` into the glove that the calibration `began` with, in the project
+// file as it is now (a change made since the calibration began is kept), under the file's lock
+// through the store's atomic save. False, with one sentence in `error`, when the file cannot be
+// read whole, the glove is gone or is another one now (its id given to a new glove), or the save
 // fails (the store also tells `messages`).
-bool SaveCalibration(std::int32_t id, const std::vector<FingerCalibration::Finger>& fingers,
+bool SaveCalibration(const DataGlove& began, const std::vector<FingerCalibration::Finger>& fingers,
                      platform::Messages& messages, std::string& error);
 
 }  // namespace setup

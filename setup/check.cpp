@@ -132,8 +132,14 @@ void CheckAutostart(const Project& project, CheckReport& report) {
   }
   const std::string what = "autostart: trevani --start " + std::to_string(*entry->gloveId) +
                            " at login (" + entry->where + ")";
-  if (project.GetGlove(*entry->gloveId))
+  const DataGlove* glove = project.GetGlove(*entry->gloveId);
+  if (glove && AutostartNames(*entry, *glove))
     report.Ok(what);
+  else if (glove)
+    report.Fail(what + ", but glove " + std::to_string(glove->id) +
+                    " is another glove now than the one it was made for",
+                "zervo-project autostart ID with the id of the glove to start on, or "
+                "zervo-project autostart --off");
   else
     report.Fail(what + ", and the project has no such glove",
                 "zervo-project autostart ID with the id of a glove in zervo-project list, or "

@@ -4,12 +4,17 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace platform {
 
@@ -60,6 +65,33 @@ bool AllDigits(const char* text) {
   return true;
 }
 
+// The process id in a UUCP lock file: ten ASCII digits padded with spaces and a newline, or the
+// four bytes of an int as older programs wrote it; 0 when the file holds neither.
+long LockOwner(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.size() == sizeof(std::int32_t)) {
+    std::int32_t binary = 0;
+    std::memcpy(&binary, text.data(), sizeof binary);
+    return binary > 0 ? binary : 0;
+  }
+  const std::size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text.c_str() + start, &end, 10);
+  if (end == text.c_str() + start || pid <= 0) return 0;
+  for (; *end; ++end)
+    if (*end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') return 0;
+  return pid;
+}
+
+// A lock file whose process is gone is left over from a program that ended without removing it
+// (a crash): it locks nothing. One whose owner cannot be read is kept as a lock.
+bool LockIsStale(const std::string& path) {
+  const long pid = LockOwner(path);
+  return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 std::vector<DeviceHolder> DeviceHolders(const std::string& devicePath) {
@@ -103,7 +135,7 @@ std::string DeviceLockFile(const std::string& devicePath) {
   for (const char* folder : {"/run/lock", "/var/lock"}) {
     const std::string path = std::string(folder) + "/LCK.." + base;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0) return path;
+    if (lstat(path.c_str(), &info) == 0 && !LockIsStale(path)) return path;
   }
   return std::string();
 }

@@ -26,6 +26,7 @@ void SetError(std::string* error, const std::string& text) {
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
+  busy_ = false;
   if (!MakeFolderOf(lockPath, error)) return false;
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -39,6 +40,7 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
     if (code == EINTR) continue;
     if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
       close(fd);
+      busy_ = code == EWOULDBLOCK;
       SetError(error, code == EWOULDBLOCK ? lockPath + " stayed locked by another program for " +
                                                 std::to_string(waitMs) + " ms"
                                           : "cannot lock " + lockPath + ": " + std::strerror(code));

@@ -3,6 +3,8 @@
 // The file is opened with full sharing, so that the lock, not the opening, keeps others out.
 #include <windows.h>
 
+#include <chrono>
+
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/trace.h"
@@ -20,6 +22,7 @@ void SetError(std::string* error, const std::string& text) {
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
+  busy_ = false;
   if (!MakeFolderOf(lockPath, error)) return false;
   const HANDLE handle = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -29,14 +32,16 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
              Win32ErrorText(("cannot open the lock file " + lockPath).c_str(), GetLastError()));
     return false;
   }
-  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(waitMs > 0 ? waitMs : 0);
+  // The steady clock, not the tick count: its 16 ms steps would end a wait early.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     OVERLAPPED where = {};
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
       break;
     const DWORD code = GetLastError();
-    if (code != ERROR_LOCK_VIOLATION || GetTickCount64() >= until) {
+    if (code != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= until) {
       CloseHandle(handle);
+      busy_ = code == ERROR_LOCK_VIOLATION;
       SetError(error, code == ERROR_LOCK_VIOLATION
                           ? lockPath + " stayed locked by another program for " +
                                 std::to_string(waitMs) + " ms"

@@ -13,11 +13,12 @@
 #include "platform/notifications.h"
 #include "platform/session_instance.h"
 #include "platform/trace.h"
+#include "platform/win32/session_ipc.h"
 
 namespace platform {
 namespace {
 
-constexpr char kTopic[] = "trevani";
+constexpr const char* kTopic = kSessionTopic;
 
 struct Verb {
   Remote what;
@@ -29,7 +30,7 @@ const Verb kVerbs[] = {
     {Remote::Toggle, "Toggle"},
 };
 
-wxString ServiceName() { return "trevani-" + wxGetUserId(); }
+wxString ServiceName() { return SessionServiceName(); }
 
 wxString Encode(const RemoteCommand& command) {
   for (const Verb& v : kVerbs)

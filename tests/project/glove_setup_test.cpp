@@ -247,6 +247,58 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
 }
 
+// A terminal program's lock file LCK..<device>, with its process id in ASCII or binary: one
+// whose process has ended (a crash left it) locks nothing; one whose process lives still holds
+// the device.
+TEST_F(GloveSetup, detect_lockFileOfAGoneProcess_isNoLock_aLiveOneStillIs) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const pid_t alive = getpid();  // this test's own process
+  if (access("/run/lock", W_OK) != 0) GTEST_SKIP() << "/run/lock is not writable here";
+  struct Case {
+    const char* what;
+    pid_t pid;
+    bool binary;
+    bool held;
+  };
+  const Case cases[] = {
+      {"ASCII, process gone", gone, false, false},
+      {"binary, process gone", gone, true, false},
+      {"ASCII, process alive", alive, false, true},
+      {"binary, process alive", alive, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    auto device = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(device) << error;
+    const std::string node = fs::canonical(device->devicePath()).filename().string();
+    const std::string lock = "/run/lock/LCK.." + node;
+    {
+      std::ofstream out(lock, std::ios::binary | std::ios::trunc);
+      if (c.binary) {
+        const std::int32_t pid = c.pid;
+        out.write(reinterpret_cast<const char*>(&pid), sizeof pid);
+      } else {
+        char text[16];
+        std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(c.pid));
+        out << text;
+      }
+    }
+    Process& run = Tool({"detect", device->devicePath()});
+    run.Wait();
+    fs::remove(lock);
+    if (c.held) {
+      EXPECT_THAT(run.Out(), HasSubstr(": held by another program (its lock file " + lock));
+      device->Receive(100);
+      EXPECT_TRUE(device->received().empty()) << "a held device is never written to";
+    } else {
+      EXPECT_THAT(run.Out(), HasSubstr(device->devicePath() + ": no answer")) << run.Out();
+    }
+  }
+}
+
 // A device that is not a glove's, set up by its own program (9600 baud, echo, canonical mode,
 // flow control, output processing): detect probes it and leaves it exactly so, and input that
 // arrives after the probe is left for that program to read.
@@ -363,6 +415,13 @@ TEST_F(GloveSetup, check_reportsTheAutostartEntry) {
     int status;
   };
   const std::string entry = temp.path() + "/config/autostart/trevani.desktop";
+  // Another program than zervo-project removes glove 2: the entry stays behind.
+  const auto removedElsewhere = [&] {
+    Project project(messages);
+    project.Load();
+    ASSERT_TRUE(project.RemoveGlove(2));
+    ASSERT_TRUE(project.Save());
+  };
   const std::string gone = "FAIL  autostart: " + entry + " runs trevani, which is not on the PATH";
   const Step steps[] = {
       {{}, install, "ok    autostart: off", 0},
@@ -370,8 +429,8 @@ TEST_F(GloveSetup, check_reportsTheAutostartEntry) {
       {{}, uninstall, gone, 1},
       {{}, [&] { install(), notRunnable(); }, gone, 1},
       {{}, install, "ok    autostart: trevani --start 2 at login", 0},
-      {{"remove", "2"},
-       {},
+      {{},
+       removedElsewhere,
        "FAIL  autostart: trevani --start 2 at login (" + entry +
            "), and the project has no such glove",
        1},
@@ -508,6 +567,72 @@ TEST_F(GloveSetup, calibrate_thatDoesNotFinish_leavesTheFileUntouched) {
     EXPECT_THAT(run.Err(), HasSubstr("cannot open the glove's port COM9 (/dev/ttyS8)"));
     EXPECT_EQ(ReadText(Project::FileName()), before);
   }
+}
+
+// The glove being calibrated is removed meanwhile, and a new glove gets its id: Save refuses
+// in one sentence and the file stays as the other programs left it.
+TEST_F(GloveSetup, calibrate_gloveReplacedMeanwhile_refusedAndFileUnchanged) {
+  AddGlove("swept", 3);
+  StartSim({"--timeline", Timeline(kSweeps)});
+  Process& run = StartProject({"calibrate", "1", "--seconds", "2.5"});
+  ASSERT_TRUE(run.AwaitOut("packets", 5000)) << run.Err();
+  ASSERT_EQ(Tool({"remove", "1"}).Wait(), 0);
+  ASSERT_EQ(Tool({"add", "newcomer", "--port", "3", "--hand", "left"}).Wait(), 0);
+  const std::string before = ReadText(Project::FileName());
+  Project replaced(messages);
+  replaced.Load();
+  ASSERT_EQ(replaced.gloves.size(), 1u);
+  ASSERT_EQ(replaced.gloves[0].id, 1) << "the store's rule gives the id again";
+
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_THAT(run.Err(), HasSubstr("glove 1 was replaced meanwhile by another glove"));
+  EXPECT_EQ(ReadText(Project::FileName()), before);
+}
+
+// Remove takes the autostart entry that names the glove with it, and says so; an entry made for
+// a glove whose id has gone to another one fails the check; an entry of an older version,
+// without the glove's label, still passes.
+TEST_F(GloveSetup, autostart_followsItsGlove_removeTakesItAndCheckSeesAReplacement) {
+  StartSim({});
+  AddGlove("first", 3);
+  AddGlove("second", 3);
+  const std::string entry = temp.path() + "/config/autostart/trevani.desktop";
+
+  ASSERT_EQ(Tool({"autostart", "1"}).Wait(), 0);
+  Process& keep = Tool({"remove", "2"});
+  EXPECT_EQ(keep.Wait(), 0);
+  EXPECT_THAT(keep.Out(), Not(HasSubstr("autostart")));
+  EXPECT_TRUE(fs::exists(entry)) << "an entry for another glove stays";
+  Process& removed = Tool({"remove", "1"});
+  EXPECT_EQ(removed.Wait(), 0);
+  EXPECT_THAT(removed.Out(), HasSubstr("no longer starts trevani at login on it (" + entry));
+  EXPECT_FALSE(fs::exists(entry));
+
+  // Glove 1 again, for the entry; then replaced by a glove that gets id 1 too.
+  AddGlove("again", 3);
+  ASSERT_EQ(Tool({"autostart", "1"}).Wait(), 0);
+  const std::string madeFor = ReadText(entry);
+  std::ofstream(entry + ".kept") << madeFor;
+  {
+    // Another program replaces glove 1 without zervo-project's remove.
+    Project project(messages);
+    project.Load();
+    project.gloves[0].label = "newcomer";
+    ASSERT_TRUE(project.Save());
+  }
+  Process& check = Tool({"check"});
+  EXPECT_EQ(check.Wait(), 1);
+  EXPECT_THAT(check.Out(), HasSubstr("FAIL  autostart: trevani --start 1 at login (" + entry +
+                                     "), but glove 1 is another glove now"));
+
+  // An entry without the label line, as older versions wrote it.
+  std::string old;
+  std::istringstream lines(madeFor);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("X-Trevani-Glove-Label=", 0) != 0) old += line + "\n";
+  std::ofstream(entry, std::ios::trunc) << old;
+  Process& oldCheck = Tool({"check"});
+  EXPECT_THAT(oldCheck.Out(), HasSubstr("ok    autostart: trevani --start 1 at login")) << old;
 }
 
 // ---- monitor, record and replay --------------------------------------------------------------

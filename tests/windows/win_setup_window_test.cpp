@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
 #include "glove/project.h"
 #include "platform/file.h"
 #include "platform/folders.h"
@@ -256,6 +259,47 @@ TEST_F(WineSetupWindow, add_listsThePrefixsPorts_registersCOMnAsZervoProjectAdd)
       "\"" + WindowsPath(ZERVO_PROJECT_EXE) + "\" add \"Desk glove\" --port 7 --hand left";
   ASSERT_EQ(RunProgram(command, temp.File("add.txt")), 0) << ReadText(temp.File("add.txt"));
   EXPECT_EQ(windowBytes, FileBytes(Project::FileName()));
+}
+
+// ---- another writer meanwhile ----------------------------------------------------------------
+
+// zervo-project.exe adds a glove while the window is open: the window's Remove and Add keep it,
+// byte for byte, and the window's glove takes the id after it.
+TEST_F(WineSetupWindow, removeAndAdd_keepGloveAddedMeanwhileByZervoProjectExe) {
+  constexpr int kPort = 7;
+  AddToProject("Glove A", 1, 0);
+  WineGlove glove(kPort, Resting);
+  SetupFrame& frame = Open();
+  const std::string tool = "\"" + WindowsPath(ZERVO_PROJECT_EXE) + "\" ";
+  ASSERT_EQ(RunProgram(tool + "add \"Glove B\" --port 2 --hand left", temp.File("b.txt")), 0)
+      << ReadText(temp.File("b.txt"));
+  const std::vector<std::uint8_t> withB = FileBytes(Project::FileName());
+  // B's entry: all of the file after the count and A's entry (4 + 57 + 7 bytes).
+  const std::vector<std::uint8_t> entryB(withB.begin() + 4 + 57 + 7, withB.end());
+
+  frame.SelectRow(0);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 1; }));
+  wxTEST_DIALOG(Press(frame.removeButton()), wxExpectModal<wxMessageDialog>(wxID_YES));
+  EXPECT_THAT(Status(frame), HasSubstr("Removed glove 1."));
+  std::vector<std::uint8_t> file = FileBytes(Project::FileName());
+  ASSERT_GE(file.size(), entryB.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(file.end() - entryB.size(), file.end()), entryB)
+      << "glove B is kept byte for byte";
+  EXPECT_EQ(file[0], 1) << "one glove left";
+
+  ASSERT_EQ(RunProgram(tool + "add \"Glove C\" --port 3 --hand right", temp.File("c.txt")), 0);
+  AddThroughDialog(frame, kPort, "Window glove", 0, [&](AddDialog& dialog, long& row) {
+    for (long r = 0; r < dialog.deviceList()->GetItemCount(); ++r)
+      if (dialog.deviceList()->GetItemText(r, 0) == "COM7") row = r;
+  });
+  NoMessages messages;
+  Project after(messages);
+  after.Load();
+  ASSERT_EQ(after.gloves.size(), 3u);
+  EXPECT_EQ(after.gloves[0].label, "Glove B");
+  EXPECT_EQ(after.gloves[1].label, "Glove C");
+  EXPECT_EQ(after.gloves[2].label, "Window glove");
+  EXPECT_EQ(after.gloves[2].id, 4) << "the window's glove took an id that was taken";
 }
 
 // ---- calibrate -------------------------------------------------------------------------------

@@ -147,7 +147,7 @@ void CalibrateDialog::OnFinish(wxCommandEvent&) {
 void CalibrateDialog::OnSave(wxCommandEvent&) {
   if (result_.empty()) return;
   std::string error;
-  if (!setup::SaveCalibration(stored_.id, result_, messages_, error)) {
+  if (!setup::SaveCalibration(stored_, result_, messages_, error)) {
     wxString text = wxString::FromUTF8(Sentence(error));
     if (!saveMessage_.empty()) text += " " + saveMessage_ + ".";
     saveMessage_.clear();

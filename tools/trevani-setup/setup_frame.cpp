@@ -6,9 +6,12 @@
 #include <wx/sizer.h>
 
 #include "glove/label_text.h"
+#include "platform/file.h"
+#include "platform/run_watch.h"
 #include "resources/app_icon.h"
 #include "setup/calibration.h"
 #include "setup/glove_port.h"
+#include "setup/remove_glove.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
@@ -25,7 +28,12 @@ enum {
   ID_CALIBRATE,
   ID_CHECK,
   ID_POINTER,
+  ID_REDRAW_TIMER,
+  ID_PROJECT_TIMER,
 };
+
+// How often the window looks whether another program has changed the project file.
+constexpr int kProjectCheckMs = 1000;
 
 // The picture is redrawn at most this often: about the pace of a screen, never per packet.
 constexpr int kRedrawMs = 33;
@@ -39,12 +47,17 @@ SetupFrame::SetupFrame()
               wxDEFAULT_FRAME_STYLE, "setupFrame"),
       messages_([this](const wxString& text) { SetStatus(text); }),
       project_(messages_),
-      timer_(this) {
+      timer_(this, ID_REDRAW_TIMER),
+      projectTimer_(this, ID_PROJECT_TIMER) {
   Build();
   Reload();
+  projectTimer_.Start(kProjectCheckMs);
+  runWatch_ = platform::WatchRuns([this](const std::string& state) { OnRunState(state); });
 }
 
 SetupFrame::~SetupFrame() {
+  runWatch_.reset();
+  projectTimer_.Stop();
   timer_.Stop();
   StopFeed();
 }
@@ -109,7 +122,8 @@ void SetupFrame::Build() {
   Bind(wxEVT_BUTTON, &SetupFrame::OnCalibrate, this, ID_CALIBRATE);
   Bind(wxEVT_BUTTON, &SetupFrame::OnCheck, this, ID_CHECK);
   Bind(wxEVT_BUTTON, &SetupFrame::OnPointer, this, ID_POINTER);
-  Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this);
+  Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this, ID_REDRAW_TIMER);
+  Bind(wxEVT_TIMER, &SetupFrame::OnProjectTimer, this, ID_PROJECT_TIMER);
   Bind(wxEVT_CLOSE_WINDOW, &SetupFrame::OnClose, this);
   list_->SetFocus();
 }
@@ -119,9 +133,31 @@ void SetupFrame::Reload() {
   project_.gloves.Clear();
   project_.current = nullptr;
   fileState_ = project_.Load();
+  shownFile_.clear();
+  platform::ReadFileBytes(Project::FileName(), shownFile_);
   FillList();
   if (fileState_.read == platform::ReadResult::kFailed)
     SetStatus(wxString::FromUTF8(UnreadableProjectText(fileState_)));
+}
+
+bool SetupFrame::ReloadIfChanged() {
+  std::vector<std::uint8_t> now;
+  if (platform::ReadFileBytes(Project::FileName(), now) == platform::ReadResult::kFailed ||
+      now == shownFile_)
+    return false;
+  const std::int32_t keep = selectedId_;
+  const DataGlove* before = Selected();
+  const DataGlove kept = before ? *before : DataGlove();
+  Reload();
+  // The live view goes on where the selected glove is still the same one.
+  const DataGlove* after = project_.GetGlove(keep);
+  if (before && after && setup::SameGlove(kept, *after)) SelectGlove(keep);
+  SetStatus("The project file was changed by another program: the list shows it as it is now.");
+  return true;
+}
+
+void SetupFrame::OnProjectTimer(wxTimerEvent&) {
+  if (!dialogOpen_) ReloadIfChanged();
 }
 
 void SetupFrame::FillList() {
@@ -177,10 +213,39 @@ void SetupFrame::OnDeselect(wxListEvent&) {
   StopFeed();
 }
 
+void SetupFrame::OnRunState(const std::string& state) {
+  const bool on = state == "running" || state == "paused" || state == "waiting for the glove";
+  if (on == runOn_) return;
+  runOn_ = on;
+  if (on) {
+    // The run may want the port the live view holds: it gets it at once.
+    if (!live_.Running()) return;
+    const DataGlove* glove = Selected();
+    const int comport = glove ? glove->comport : 0;
+    StopFeed();
+    // Unselected, so that selecting the glove again after the run takes it back.
+    SelectRow(-1);
+    gaveUp_ = true;
+    SetStatus(
+        wxString::Format("trevani has started a run: the live view let go of COM%d so "
+                         "that the run has the glove. Select the glove again after the "
+                         "run to see it here.",
+                         comport));
+    return;
+  }
+  if (gaveUp_) SetStatus("The run has ended: select the glove again to see it here.");
+  gaveUp_ = false;
+}
+
 void SetupFrame::StartFeed() {
   StopFeed();
   const DataGlove* glove = Selected();
   if (!glove) return;
+  if (runOn_) {
+    SetStatus("trevani runs a glove now: the live view opens no port until the run has ended.");
+    return;
+  }
+  gaveUp_ = false;
   live_.Start(*glove, false);
   shownState_ = LiveGlove::State::kOpening;
   GloveSnapshot idle;
@@ -250,8 +315,10 @@ void SetupFrame::OnAdd(wxCommandEvent&) {
   if (RefuseSave()) return;
   const std::int32_t keep = selectedId_;
   StopFeed();
+  dialogOpen_ = true;
   AddDialog dialog(this, project_, fileState_);
   const bool added = dialog.ShowModal() == wxID_ADD;
+  dialogOpen_ = false;
   const std::int32_t id = dialog.addedId();
   Reload();
   if (!added) {
@@ -276,12 +343,31 @@ void SetupFrame::OnRemove(wxCommandEvent&) {
                                       id, ShownLabel(glove->label))
                                 : wxString::Format("Remove glove %d \"%s\" from the project?", id,
                                                    ShownLabel(glove->label));
+  const DataGlove asked = *glove;
+  dialogOpen_ = true;
   wxMessageDialog ask(this, question, "Remove glove", wxYES_NO | wxNO_DEFAULT);
-  if (ask.ShowModal() != wxID_YES) return;
+  const bool yes = ask.ShowModal() == wxID_YES;
+  dialogOpen_ = false;
+  if (!yes) return;
   StopFeed();
-  const bool removed = project_.RemoveGlove(id) && project_.Save();
+  setup::RemovedGlove removed;
+  std::string error;
+  const bool done = setup::RemoveGlove(project_, id, removed, error, &asked);
   Reload();
-  if (removed) SetStatus(wxString::Format("Removed glove %d.", id));
+  if (!done) {
+    if (!error.empty())
+      SetStatus(wxString::FromUTF8(Sentence(error)));
+    else if (!removed.found)
+      SetStatus(
+          wxString::Format("Glove %d was removed or replaced by another program meanwhile: "
+                           "nothing was removed.",
+                           id));
+    return;
+  }
+  wxString text = wxString::Format("Removed glove %d.", id);
+  if (removed.autostartGone) text += " The session no longer starts trevani on it at login.";
+  if (!error.empty()) text += " " + wxString::FromUTF8(Sentence(error));
+  SetStatus(text);
 }
 
 void SetupFrame::OnCalibrate(wxCommandEvent&) {
@@ -291,11 +377,13 @@ void SetupFrame::OnCalibrate(wxCommandEvent&) {
   // The dialog opens the port itself: the live view lets it go first.
   StopFeed();
   bool saved = false;
+  dialogOpen_ = true;
   {
     CalibrateDialog dialog(this, stored);
     dialog.ShowModal();
     saved = dialog.saved();
   }
+  dialogOpen_ = false;
   Reload();
   SelectGlove(stored.id);
   SetStatus(saved ? wxString::Format("Saved the new finger ranges of glove %d.", stored.id)
@@ -305,10 +393,12 @@ void SetupFrame::OnCalibrate(wxCommandEvent&) {
 void SetupFrame::OnCheck(wxCommandEvent&) {
   // The check opens the gloves' ports too: the live view lets its port go first.
   StopFeed();
+  dialogOpen_ = true;
   {
     CheckDialog dialog(this, project_, fileState_);
     dialog.ShowModal();
   }
+  dialogOpen_ = false;
   // The selection stays as it was; the live view opens the port again.
   if (Selected()) StartFeed();
 }

@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "glove/project.h"
+#include "platform/run_watch.h"
 #include "setup/live_glove.h"
 #include "tools/trevani-setup/status_line.h"
 
@@ -27,6 +30,9 @@ class SetupFrame : public wxFrame {
 
   // Reads the project file again and refills the list; the selection goes.
   void Reload();
+  // When the project file is no longer what the list shows (another program changed it), reads
+  // it again, keeps the selection by id and says so in the status line; true when it did.
+  bool ReloadIfChanged();
   // Selects the glove in the list's row (or none for -1), as a click or the arrow keys do.
   void SelectRow(long row);
   // The glove selected in the list, or null.
@@ -61,6 +67,9 @@ class SetupFrame : public wxFrame {
   void OnSelect(wxListEvent& event);
   void OnDeselect(wxListEvent& event);
   void OnTimer(wxTimerEvent& event);
+  void OnProjectTimer(wxTimerEvent& event);
+  // The running program's State has changed (empty: none runs).
+  void OnRunState(const std::string& state);
   void OnAdd(wxCommandEvent& event);
   void OnRemove(wxCommandEvent& event);
   void OnCalibrate(wxCommandEvent& event);
@@ -71,6 +80,8 @@ class SetupFrame : public wxFrame {
   StatusMessages messages_;
   Project project_;
   Project::FileState fileState_;
+  std::vector<std::uint8_t> shownFile_;  // the project file as the list shows it
+  bool dialogOpen_ = false;              // a dialog of the window works on project_
   std::int32_t selectedId_ = -1;
 
   wxListCtrl* list_ = nullptr;
@@ -82,7 +93,12 @@ class SetupFrame : public wxFrame {
   GlovePicture* picture_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxTimer timer_;
+  wxTimer projectTimer_;  // looks for another program's change to the project file
 
   LiveGlove live_;
   LiveGlove::State shownState_ = LiveGlove::State::kOpening;
+
+  bool runOn_ = false;   // trevani runs (or waits for) a glove: the live view leaves the ports
+  bool gaveUp_ = false;  // the live view let go of its glove for that run
+  std::unique_ptr<platform::RunWatch> runWatch_;
 };

@@ -12,6 +12,7 @@
 #include "setup/add_glove.h"
 #include "setup/calibration.h"
 #include "setup/port_link.h"
+#include "setup/remove_glove.h"
 #include "tools/zervo-project/terminal_text.h"
 
 namespace {
@@ -100,27 +101,18 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
 
 int RemoveGlove(Project& project, const Project::FileState& state, std::int32_t id) {
   if (!SafeToSave(state)) return 1;
-  // The glove's feel goes with it, or a glove added later under the same id would inherit it:
-  // a feel file that cannot be read keeps the glove too.
-  FeelStore feel;
+  setup::RemovedGlove removed;
   std::string error;
-  if (feel.Load(&error) == platform::ReadResult::kFailed) {
-    std::fprintf(stderr,
-                 "zervo-project: %s, so the glove's feel cannot be removed with it; "
-                 "nothing was changed\n",
-                 error.c_str());
-    return 1;
-  }
-  if (!project.RemoveGlove(id)) {
+  const bool done = setup::RemoveGlove(project, id, removed, error);
+  if (!done && !removed.found && error.empty()) {
     std::fprintf(stderr, "zervo-project: no glove with id %d\n", static_cast<int>(id));
     return 1;
   }
-  if (!project.Save()) return 1;
+  if (!error.empty()) std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
+  if (!done) return 1;
   std::printf("Removed glove %d\n", static_cast<int>(id));
-  if (!ForgetFeel(id, error)) {
-    std::fprintf(stderr, "zervo-project: warning: its feel stays in %s: %s\n",
-                 FeelStore::FileName().c_str(), error.c_str());
-    return 1;
-  }
-  return 0;
+  if (removed.autostartGone)
+    std::printf("The session no longer starts trevani at login on it (%s removed).\n",
+                removed.autostartWhere.c_str());
+  return error.empty() ? 0 : 1;
 }

@@ -152,7 +152,7 @@ int CalibrateGlove(const Project& project, const Project::FileState& state, std:
 
   StderrMessages messages;
   std::string error;
-  if (!setup::SaveCalibration(id, fingers, messages, error)) {
+  if (!setup::SaveCalibration(*stored, fingers, messages, error)) {
     Fail(error);
     return 1;
   }
