@@ -596,6 +596,12 @@ TEST_F(GloveSetup, autostart_followsItsGlove_removeTakesItAndCheckSeesAReplaceme
   StartSim({});
   AddGlove("first", 3);
   AddGlove("second", 3);
+  // The build's zervo-project has no trevani beside it: the entry names the one on the PATH.
+  const std::string bin = temp.File("bin");
+  fs::create_directories(bin);
+  std::ofstream(bin + "/trevani") << "#!/bin/sh\n";
+  fs::permissions(bin + "/trevani", fs::perms::owner_all);
+  testing_support::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
   const std::string entry = temp.path() + "/config/autostart/trevani.desktop";
 
   ASSERT_EQ(Tool({"autostart", "1"}).Wait(), 0);
