@@ -95,8 +95,14 @@ TEST_F(LockedEditTest, manyWritersAtOnce_everyAddedGloveIsInTheFile) {
       Project project(messages);
       for (int i = 0; i < kEach; ++i) {
         const std::string label = "w" + std::to_string(w) + "-" + std::to_string(i);
-        if (!project.Edit([&](Project& p) { return p.AddGlove(label, 1, 0), true; }).saved())
-          return 1;
+        // Under a loaded machine a writer may find the lock taken for all of its wait: that is
+        // reported as busy, never as a save, and the writer tries again as a user would.
+        LockedEdit edit;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+          edit = project.Edit([&](Project& p) { return p.AddGlove(label, 1, 0), true; });
+          if (edit.outcome != LockedEdit::kBusy) break;
+        }
+        if (!edit.saved()) return 1;
       }
       return 0;
     }));
