@@ -105,6 +105,21 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     user.Begin();
     Key(frame.gloveList(), 'p', wxMOD_ALT);
   }
+  // The user's first steps of a measuring: the dialog, Alt+M once the glove streams, and then
+  // `afterRest` once the resting hand has been taken.
+  void BeginMeasuring(ScriptedUser& user, PointerDialog*& dialog, std::function<void()> afterRest) {
+    user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
+        .Then(
+            "the glove streaming", [&dialog] { return dialog->measureButton()->IsEnabled(); },
+            [this, &dialog] {
+              Over(dialog);
+              Key(dialog, 'm', wxMOD_ALT);
+            })
+        .Then(
+            "the rest over",
+            [&dialog] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
+            std::move(afterRest));
+  }
   // A key as the user presses it on a window. Without a window manager the X server's focus
   // follows the pointer and is at times lost to the window below; the user would bring the
   // window back to the front, as Raise does here.
@@ -478,20 +493,10 @@ TEST_F(PointerDialogTest, measure_restThenEachWay_savesTheCentreAndReachesItSaw)
   const double ways[][2] = {{34, -2}, {-22, -2}, {4, -30}, {4, 35}};
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
-          [&] {
-            Over(dialog);
-            Key(dialog, 'm', wxMOD_ALT);
-          })
-      .Then(
-          "the rest over",
-          [&] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
-          [&] {
-            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("as far as is comfortable"));
-            glove.Tilt(ways[0][0], ways[0][1]);
-          });
+  BeginMeasuring(user, dialog, [&] {
+    EXPECT_THAT(DialogStatus(*dialog), HasSubstr("as far as is comfortable"));
+    glove.Tilt(ways[0][0], ways[0][1]);
+  });
   for (int w = 1; w <= 4; ++w)
     user.Then(
         "tilted way " + std::to_string(w),
@@ -536,31 +541,21 @@ TEST_F(PointerDialogTest, measure_gloveFallsSilent_endsWithTheReason_valuesUncha
   glove.Tilt(4, -2);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
-          [&] {
-            Over(dialog);
-            Key(dialog, 'm', wxMOD_ALT);
-          })
-      .Then(
-          "the rest over",
-          [&] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
-          [&] {
-            glove.Tilt(30, -2);
-            RunFor(200);
-            glove.Silence();
-          })
-      .Then(
-          "the measuring ended", [&] { return !dialog->measuring(); },
-          [&] {
-            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("The values were not changed."));
-            EXPECT_TRUE(Shows(*dialog, FeelValue::kCentreX, "0"));
-            EXPECT_TRUE(Shows(*dialog, FeelValue::kReachLeft, "40"));
-            EXPECT_TRUE(dialog->classicChoice()->GetValue());
-            EXPECT_FALSE(dialog->measureButton()->IsEnabled());
-            Key(dialog, WXK_ESCAPE);
-          });
+  BeginMeasuring(user, dialog, [&] {
+    glove.Tilt(30, -2);
+    RunFor(200);
+    glove.Silence();
+  });
+  user.Then(
+      "the measuring ended", [&] { return !dialog->measuring(); },
+      [&] {
+        EXPECT_THAT(DialogStatus(*dialog), HasSubstr("The values were not changed."));
+        EXPECT_TRUE(Shows(*dialog, FeelValue::kCentreX, "0"));
+        EXPECT_TRUE(Shows(*dialog, FeelValue::kReachLeft, "40"));
+        EXPECT_TRUE(dialog->classicChoice()->GetValue());
+        EXPECT_FALSE(dialog->measureButton()->IsEnabled());
+        Key(dialog, WXK_ESCAPE);
+      });
   OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 30000));
