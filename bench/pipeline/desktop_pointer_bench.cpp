@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 
 #include "platform/desktop.h"
@@ -47,13 +46,8 @@ BENCHMARK(BM_GetCursorPos);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::unique_ptr<testing_support::XvfbServer> server;
-  try {
-    server = std::make_unique<testing_support::XvfbServer>();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  const std::unique_ptr<testing_support::XvfbServer> server = testing_support::StartXvfbOrSayWhy();
+  if (!server) return 1;
   setenv("DISPLAY", server->display().c_str(), 1);
   std::fprintf(stderr, "virtual X server on %s\n", server->display().c_str());
   benchmark::Initialize(&argc, argv);

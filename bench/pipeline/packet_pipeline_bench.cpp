@@ -70,12 +70,18 @@ void BM_ProcessPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessPacket);
 
-void BM_ApplyRules(benchmark::State& state) {
-  const std::vector<Payload> payloads = Payloads();
+// 16 gloves, each with its averaging window filled from `payloads`, for the rules to take in turn.
+std::vector<DataGlove> FilledGloves(const std::vector<Payload>& payloads) {
   std::vector<DataGlove> gloves(16);
   for (std::size_t g = 0; g < gloves.size(); ++g)
     for (int k = 0; k < DataGlove::kWindow; ++k)
       gloves[g].ProcessPacket(payloads[(g * DataGlove::kWindow + k) % payloads.size()].data());
+  return gloves;
+}
+
+void BM_ApplyRules(benchmark::State& state) {
+  const std::vector<Payload> payloads = Payloads();
+  const std::vector<DataGlove> gloves = FilledGloves(payloads);
   NullActions sink;
   PointerRules rules(sink);
   rules.Start();
@@ -119,10 +125,7 @@ Feel FittedFeel() {
 
 void BM_ApplyFittedRules(benchmark::State& state) {
   const std::vector<Payload> payloads = Payloads();
-  std::vector<DataGlove> gloves(16);
-  for (std::size_t g = 0; g < gloves.size(); ++g)
-    for (int k = 0; k < DataGlove::kWindow; ++k)
-      gloves[g].ProcessPacket(payloads[(g * DataGlove::kWindow + k) % payloads.size()].data());
+  const std::vector<DataGlove> gloves = FilledGloves(payloads);
   NullActions sink;
   PointerRules rules(sink);
   rules.SetFeel(FittedFeel());

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -145,13 +144,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // the glove's packets on time
-  std::unique_ptr<testing_support::XvfbServer> server;
-  try {
-    server = std::make_unique<testing_support::XvfbServer>();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  const std::unique_ptr<testing_support::XvfbServer> server = testing_support::StartXvfbOrSayWhy();
+  if (!server) return 1;
   testing_support::ScopedEnv display("DISPLAY", server->display());
   testing_support::TempDir folder;
   testing_support::IsolatedHome home(folder.path());

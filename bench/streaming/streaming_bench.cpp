@@ -586,13 +586,9 @@ int main(int argc, char** argv) {
   }
   unsetenv("TREVANI_UNTUNED");
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);  // the glove's packets on time
-  std::unique_ptr<testing_support::XvfbServer> server;
-  try {
-    server = std::make_unique<testing_support::XvfbServer>(kScreenWidth, kScreenHeight);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  const std::unique_ptr<testing_support::XvfbServer> server =
+      testing_support::StartXvfbOrSayWhy(kScreenWidth, kScreenHeight);
+  if (!server) return 1;
   setenv("DISPLAY", server->display().c_str(), 1);
   std::fprintf(stderr,
                "virtual X server on %s; %zu packets at %.0f/s, %zu as fast as possible, "

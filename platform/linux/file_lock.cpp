@@ -6,23 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/file_lock_wait.h"
 #include "platform/trace.h"
 
 namespace platform {
-namespace {
-
-void SetError(std::string* error, const std::string& text) {
-  Trace("%s", text.c_str());
-  if (error) *error = text;
-}
-
-}  // namespace
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
@@ -30,23 +21,23 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
   if (!MakeFolderOf(lockPath, error)) return false;
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
-    SetError(error, "cannot open the lock file " + lockPath + ": " + std::strerror(errno));
+    SetLockError(error, "cannot open the lock file " + lockPath + ": " + std::strerror(errno));
     return false;
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    const int code = errno;
-    if (code == EINTR) continue;
-    if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
-      close(fd);
-      busy_ = code == EWOULDBLOCK;
-      SetError(error, code == EWOULDBLOCK ? lockPath + " stayed locked by another program for " +
-                                                std::to_string(waitMs) + " ms"
-                                          : "cannot lock " + lockPath + ": " + std::strerror(code));
-      return false;
+  int code = 0;
+  const LockTry result = TryLockFor(waitMs, [&] {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      code = errno;
+      if (code != EINTR) return code == EWOULDBLOCK ? LockTry::kBusy : LockTry::kFailed;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return LockTry::kLocked;
+  });
+  if (result != LockTry::kLocked) {
+    close(fd);
+    busy_ = result == LockTry::kBusy;
+    SetLockError(error, busy_ ? StayedLockedText(lockPath, waitMs)
+                              : "cannot lock " + lockPath + ": " + std::strerror(code));
+    return false;
   }
   handle_ = fd;
   Trace("locked %s", lockPath.c_str());

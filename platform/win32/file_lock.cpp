@@ -3,22 +3,13 @@
 // The file is opened with full sharing, so that the lock, not the opening, keeps others out.
 #include <windows.h>
 
-#include <chrono>
-
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/file_lock_wait.h"
 #include "platform/trace.h"
 #include "platform/win32/win32_error.h"
 
 namespace platform {
-namespace {
-
-void SetError(std::string* error, const std::string& text) {
-  Trace("%s", text.c_str());
-  if (error) *error = text;
-}
-
-}  // namespace
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
@@ -28,27 +19,24 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    SetError(error,
-             Win32ErrorText(("cannot open the lock file " + lockPath).c_str(), GetLastError()));
+    SetLockError(error,
+                 Win32ErrorText(("cannot open the lock file " + lockPath).c_str(), GetLastError()));
     return false;
   }
-  // The steady clock, not the tick count: its 16 ms steps would end a wait early.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
+  DWORD code = 0;
+  const LockTry result = TryLockFor(waitMs, [&] {
     OVERLAPPED where = {};
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where))
-      break;
-    const DWORD code = GetLastError();
-    if (code != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= until) {
-      CloseHandle(handle);
-      busy_ = code == ERROR_LOCK_VIOLATION;
-      SetError(error, code == ERROR_LOCK_VIOLATION
-                          ? lockPath + " stayed locked by another program for " +
-                                std::to_string(waitMs) + " ms"
-                          : Win32ErrorText(("cannot lock " + lockPath).c_str(), code));
-      return false;
-    }
-    Sleep(5);
+      return LockTry::kLocked;
+    code = GetLastError();
+    return code == ERROR_LOCK_VIOLATION ? LockTry::kBusy : LockTry::kFailed;
+  });
+  if (result != LockTry::kLocked) {
+    CloseHandle(handle);
+    busy_ = result == LockTry::kBusy;
+    SetLockError(error, busy_ ? StayedLockedText(lockPath, waitMs)
+                              : Win32ErrorText(("cannot lock " + lockPath).c_str(), code));
+    return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   Trace("locked %s", lockPath.c_str());

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "tests/support/bus_stand_in.h"
+
 namespace {
 
 const char kInterfaceXml[] =
@@ -91,15 +93,6 @@ void OnCall(GDBusConnection* connection, const gchar* sender, const gchar*, cons
   g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-void OnNameAcquired(GDBusConnection*, const gchar*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void OnNameLost(GDBusConnection*, const gchar*, gpointer loop) {
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,20 +103,6 @@ int main(int argc, char** argv) {
   if (argc == 3) answerAfterMs = static_cast<guint>(std::atoi(argv[2]));
   record = std::fopen(argv[1], "a");
   if (!record) return 1;
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!connection) {
-    std::fprintf(stderr, "no session bus: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
-  static const GDBusInterfaceVTable vtable = {OnCall, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(connection, "/org/freedesktop/ScreenSaver", node->interfaces[0],
-                                    &vtable, nullptr, nullptr, nullptr);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name_on_connection(connection, "org.freedesktop.ScreenSaver",
-                               G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, OnNameLost, loop,
-                               nullptr);
-  g_main_loop_run(loop);
-  return 0;
+  return testing_support::ServeOnSessionBus("org.freedesktop.ScreenSaver",
+                                            "/org/freedesktop/ScreenSaver", kInterfaceXml, OnCall);
 }

@@ -15,6 +15,7 @@
 #include "pointer/feel.h"
 #include "pointer/feel_store.h"
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
@@ -41,10 +42,7 @@ class FittedRun : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(wxInitialize());
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     session_.WriteProject({{"fitted glove", 0, kComport}});
     session_.Start();
     ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();

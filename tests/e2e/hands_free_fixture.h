@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
 #include "tools/sim/glove_packet.h"
@@ -28,20 +29,14 @@ inline const char kFrame[] = "^Zervo 2.0 - Trevani$";
 class HandsFree : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     session_.WriteProject({{"e2e glove", 0, kComport}});  // id 1
   }
 
   void TearDown() override { StopStream(); }
 
   void Send(const sim::RawSample& sample, int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(glove_->Send(sim::PacketBytes(sample)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    e2e::SendPackets(*glove_, sample, count, std::chrono::milliseconds(5));
   }
 
   // Fills the glove's ten-sample window with `sample`; the pointer then stays still until the

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "tests/support/bus_stand_in.h"
+
 namespace {
 
 const char kInterfaceXml[] =
@@ -46,15 +48,6 @@ void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gc
   }
 }
 
-void OnNameAcquired(GDBusConnection*, const gchar*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void OnNameLost(GDBusConnection*, const gchar*, gpointer loop) {
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,20 +57,6 @@ int main(int argc, char** argv) {
   }
   record = std::fopen(argv[1], "a");
   if (!record) return 1;
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!connection) {
-    std::fprintf(stderr, "no session bus: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
-  static const GDBusInterfaceVTable vtable = {OnCall, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                    node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name_on_connection(connection, "org.freedesktop.Notifications",
-                               G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, OnNameLost, loop,
-                               nullptr);
-  g_main_loop_run(loop);
-  return 0;
+  return testing_support::ServeOnSessionBus(
+      "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kInterfaceXml, OnCall);
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tests/support/scoped_env.h"
 #include "tools/sim/glove_packet.h"
@@ -30,10 +31,7 @@ constexpr int kComport = 3;
 class EmulationRun : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     session_.WriteProject({{"e2e glove", 0, kComport}});
     session_.Start();
     ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
@@ -51,10 +49,7 @@ class EmulationRun : public testing::Test {
 
   // `count` packets of `sample`, 5 ms apart, as the glove sends them.
   void Send(const sim::RawSample& sample, int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(glove_->Send(sim::PacketBytes(sample)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    e2e::SendPackets(*glove_, sample, count, std::chrono::milliseconds(5));
   }
 
   // Fills the glove's ten-sample window with `sample` and lets the worker take it in. The

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "glove/project.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
 #include "tools/sim/sim_glove.h"
@@ -16,10 +17,7 @@ using testing::ElementsAre;
 class RunningProgram : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(3, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(3, glove_));
     session_.WriteProject({{"at login", 0, 8}, {"second", 1, 9}});  // ids 1 and 2
   }
 

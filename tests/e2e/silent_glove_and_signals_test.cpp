@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
 #include "tests/support/device_lock.h"
@@ -41,10 +42,7 @@ long long MillisecondsSince(Clock::time_point start) {
 class GloveRun : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     session_.WriteProject({{"e2e glove", 0, kComport}});  // id 1
   }
 

@@ -25,6 +25,7 @@
 #include "platform/folders.h"
 #include "platform/messages.h"
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/program.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
@@ -93,10 +94,7 @@ class ProgramOnTheCompositor : public testing::Test {
     // A Wayland session as the user's: the program chooses its way to the pointer by itself.
     env_.Unset("DISPLAY");
     env_.Unset("TREVANI_DESKTOP");
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     std::filesystem::create_directories(platform::ConfigFolder());
     NoMessages messages;
     Project project(messages);
@@ -156,10 +154,7 @@ class ProgramOnTheCompositor : public testing::Test {
   }
 
   void Send(const sim::RawSample& sample, int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(glove_->Send(sim::PacketBytes(sample)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    e2e::SendPackets(*glove_, sample, count, std::chrono::milliseconds(10));
   }
 
   // Ten packets fill the averaging window; then the compositor and the client catch up.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/e2e/glove_sample.h"
+#include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
 #include "tests/kernel/x_server_log.h"
 #include "tests/support/scoped_env.h"
@@ -37,10 +38,7 @@ std::string Tail(const std::string& text) {
 class ProgramOnTheVirtualMouse : public testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    glove_ = sim::SimGlove::OpenPty(error);
-    ASSERT_TRUE(glove_) << error;
-    ASSERT_TRUE(glove_->LinkAs(kComport, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
     session_.WriteProject({{"guest glove", 0, kComport}});
     const int added = kernel_test::VirtualMouseAdds();
     session_.Start();
@@ -62,10 +60,7 @@ class ProgramOnTheVirtualMouse : public testing::Test {
   }
 
   void Send(const sim::RawSample& sample, int count) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(glove_->Send(sim::PacketBytes(sample)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    e2e::SendPackets(*glove_, sample, count, std::chrono::milliseconds(10));
   }
 
   // Ten packets fill the averaging window; then the program has time to catch up.

@@ -12,9 +12,11 @@
 #include "pointer/feel.h"
 #include "pointer/fitted_motion.h"
 #include "pointer/pointer_rules.h"
+#include "tests/pointer/recording_actions.h"
 
 namespace {
 
+using pointer_test::RecordingActions;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -174,25 +176,6 @@ TEST(FittedMotion, deadZoneDropsTheCarry_andTheLongestStepIsATenth) {
   for (double none : {0.0, -1.0, kNaN}) EXPECT_EQ(Paced(fast, -50, 50, none, 1).x, 0) << none;
   EXPECT_EQ(Paced(fast, kNaN, 50, 0.01, 1).x, 0) << "a not-a-number tilt moves nothing";
 }
-
-class RecordingActions : public PointerActions {
- public:
-  int MoveCursorBy(int dx, int dy) override {
-    calls.push_back("Move(" + std::to_string(dx) + "," + std::to_string(dy) + ")");
-    return 1;
-  }
-  int LeftDown() override { return Record("LeftDown"); }
-  int LeftUp() override { return Record("LeftUp"); }
-  int RightDown() override { return Record("RightDown"); }
-  int RightUp() override { return Record("RightUp"); }
-  std::vector<std::string> calls;
-
- private:
-  int Record(const char* name) {
-    calls.push_back(name);
-    return 0;
-  }
-};
 
 // The classic way through the paced Apply is the classic Apply, on every pass whether a packet
 // came or not; the fitted way moves only on a new packet, and its buttons are the same.

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "glove/data_glove.h"
+#include "tests/pointer/recording_actions.h"
 
 namespace {
 
+using pointer_test::RecordingActions;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Calls = std::vector<std::string>;
@@ -21,27 +23,6 @@ using Flex = std::array<float, 5>;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Writes down every operation the rules call, in order.
-class RecordingActions : public PointerActions {
- public:
-  int MoveCursorBy(int dx, int dy) override {
-    calls.push_back("Move(" + std::to_string(dx) + "," + std::to_string(dy) + ")");
-    return 1;
-  }
-  int LeftDown() override { return Record("LeftDown"); }
-  int LeftUp() override { return Record("LeftUp"); }
-  int RightDown() override { return Record("RightDown"); }
-  int RightUp() override { return Record("RightUp"); }
-
-  Calls calls;
-
- private:
-  int Record(const char* name) {
-    calls.push_back(name);
-    return 0;
-  }
-};
 
 class PointerRulesTest : public testing::Test {
  protected:

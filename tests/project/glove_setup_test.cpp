@@ -146,6 +146,16 @@ class GloveSetup : public testing::Test {
     EXPECT_TRUE(fs::is_symlink(Link(3)));
     return *runs_.back();
   }
+  // Ctrl-C at a tool `run` on the simulator `sim`: the tool ends with status 1 saying `why`, the
+  // glove is told to stop streaming, and the simulator ends when asked.
+  static void Interrupt(Process& run, Process& sim, const std::string& why) {
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(5000), 1);
+    EXPECT_THAT(run.Err(), HasSubstr(why));
+    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(5000), 0);
+  }
   std::string Timeline(const std::string& text) {
     const std::string path = temp.File("timeline-" + std::to_string(runs_.size()));
     std::ofstream(path) << text;
@@ -540,13 +550,8 @@ TEST_F(GloveSetup, calibrate_thatDoesNotFinish_leavesTheFileUntouched) {
     Process& run = StartProject({"calibrate", "1"});
     ASSERT_TRUE(run.AwaitOut("packets", 5000)) << run.Err();
     std::this_thread::sleep_for(1200ms);  // the ranges have widened by now
-    run.Signal(SIGINT);
-    EXPECT_EQ(run.Wait(5000), 1);
-    EXPECT_THAT(run.Err(), HasSubstr("interrupted: the ranges were not changed"));
+    Interrupt(run, sim, "interrupted: the ranges were not changed");
     EXPECT_EQ(ReadText(Project::FileName()), before);
-    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
-    sim.Signal(SIGTERM);
-    EXPECT_EQ(sim.Wait(5000), 0);
   }
   {
     SCOPED_TRACE("silent glove");
@@ -775,12 +780,7 @@ TEST_F(GloveSetup, feelMeasure_thatDoesNotFinish_changesNothing) {
     Process& run = StartProject({"feel", "1", "--measure"});
     ASSERT_TRUE(run.AwaitOut("Now tilt", 8000)) << run.Err();
     std::this_thread::sleep_for(1500ms);  // the left reach has been seen
-    run.Signal(SIGINT);
-    EXPECT_EQ(run.Wait(5000), 1);
-    EXPECT_THAT(run.Err(), HasSubstr("interrupted: the feel was not changed"));
-    EXPECT_TRUE(Eventually([&] { return sim.Err().find("received eeee") != std::string::npos; }));
-    sim.Signal(SIGTERM);
-    EXPECT_EQ(sim.Wait(5000), 0);
+    Interrupt(run, sim, "interrupted: the feel was not changed");
   }
   {
     SCOPED_TRACE("silent glove");

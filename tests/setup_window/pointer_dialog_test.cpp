@@ -105,6 +105,28 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     user.Begin();
     Key(frame.gloveList(), 'p', wxMOD_ALT);
   }
+  // The dialog, and `act` once the glove streams.
+  ScriptedUser& OnceStreaming(ScriptedUser& user, PointerDialog*& dialog,
+                              std::function<void()> act) {
+    return user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
+        .Then(
+            "the glove streaming", [&dialog] { return Streaming(*dialog); }, std::move(act));
+  }
+  // The user's first steps of a measuring: the dialog, Alt+M once the glove streams, and then
+  // `afterRest` once the resting hand has been taken.
+  void BeginMeasuring(ScriptedUser& user, PointerDialog*& dialog, std::function<void()> afterRest) {
+    user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
+        .Then(
+            "the glove streaming", [&dialog] { return dialog->measureButton()->IsEnabled(); },
+            [this, &dialog] {
+              Over(dialog);
+              Key(dialog, 'm', wxMOD_ALT);
+            })
+        .Then(
+            "the rest over",
+            [&dialog] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
+            std::move(afterRest));
+  }
   // A key as the user presses it on a window. Without a window manager the X server's focus
   // follows the pointer and is at times lost to the window below; the user would bring the
   // window back to the front, as Raise does here.
@@ -171,27 +193,25 @@ TEST_F(PointerDialogTest, keyboard_fittedValuesTypedAndSlid_saveWritesTheGlovesG
   TiltedGlove glove(kPort);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return Streaming(*dialog); },
-          [&] {
-            EXPECT_TRUE(dialog->classicChoice()->GetValue()) << "classic is the default";
-            // Every control named for assistive tools, each value's slider labelled.
-            for (int v = 0; v < kFeelValues; ++v) {
-              ValueRow& row = dialog->row(static_cast<FeelValue>(v));
-              EXPECT_THAT(row.slider()->GetName().utf8_string(), testing::EndsWith("Slider"));
-              EXPECT_THAT(row.number()->GetName().utf8_string(), testing::EndsWith("Number"));
-              EXPECT_FALSE(row.slider()->GetLabel().empty()) << v;
-              EXPECT_THAT(row.label()->GetLabel().utf8_string(), HasSubstr("&")) << v;
-            }
-            for (wxWindow* control : std::vector<wxWindow*>{
-                     dialog->classicChoice(), dialog->fittedChoice(), dialog->measureButton(),
-                     dialog->saveButton(), dialog->dial()})
-              EXPECT_FALSE(control->GetLabel().empty()) << control->GetName();
-            EXPECT_FALSE(dialog->row(FeelValue::kDeadZone).number()->IsEnabled());
-            Over(dialog);
-            Key(dialog, 'f', wxMOD_ALT);
-          })
+  OnceStreaming(user, dialog,
+                [&] {
+                  EXPECT_TRUE(dialog->classicChoice()->GetValue()) << "classic is the default";
+                  // Every control named for assistive tools, each value's slider labelled.
+                  for (int v = 0; v < kFeelValues; ++v) {
+                    ValueRow& row = dialog->row(static_cast<FeelValue>(v));
+                    EXPECT_THAT(row.slider()->GetName().utf8_string(), testing::EndsWith("Slider"));
+                    EXPECT_THAT(row.number()->GetName().utf8_string(), testing::EndsWith("Number"));
+                    EXPECT_FALSE(row.slider()->GetLabel().empty()) << v;
+                    EXPECT_THAT(row.label()->GetLabel().utf8_string(), HasSubstr("&")) << v;
+                  }
+                  for (wxWindow* control : std::vector<wxWindow*>{
+                           dialog->classicChoice(), dialog->fittedChoice(), dialog->measureButton(),
+                           dialog->saveButton(), dialog->dial()})
+                    EXPECT_FALSE(control->GetLabel().empty()) << control->GetName();
+                  EXPECT_FALSE(dialog->row(FeelValue::kDeadZone).number()->IsEnabled());
+                  Over(dialog);
+                  Key(dialog, 'f', wxMOD_ALT);
+                })
       .Then(
           "fitted chosen", [&] { return dialog->row(FeelValue::kDeadZone).number()->IsEnabled(); },
           [&] {
@@ -255,15 +275,13 @@ TEST_F(PointerDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
     TiltedGlove glove(kPort);
     ScriptedUser user;
     PointerDialog* dialog = nullptr;
-    user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-        .Then(
-            "the glove streaming", [&] { return Streaming(*dialog); },
-            [&] {
-              Over(dialog);
-              Key(dialog, 'f', wxMOD_ALT);
-              RunFor(100);
-              Type(dialog, FeelValue::kDeadZone, "20");
-            })
+    OnceStreaming(user, dialog,
+                  [&] {
+                    Over(dialog);
+                    Key(dialog, 'f', wxMOD_ALT);
+                    RunFor(100);
+                    Type(dialog, FeelValue::kDeadZone, "20");
+                  })
         .Then(
             "a value changed", [&] { return Shows(*dialog, FeelValue::kDeadZone, "20"); },
             [&] { Key(dialog, WXK_ESCAPE); });
@@ -302,16 +320,13 @@ TEST_F(PointerDialogTest, save_valueOutOfRange_refusedNamingTheValueAndItsRange)
   PointerDialog* dialog = nullptr;
   // Presses of Save as they arrive: a mnemonic's click comes a moment after its key.
   int saves = 0, savesBefore = 0;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return Streaming(*dialog); },
-          [&] {
-            dialog->saveButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
-              ++saves;
-              event.Skip();
-            });
-            Key(dialog, 'f', wxMOD_ALT);
-          });
+  OnceStreaming(user, dialog, [&] {
+    dialog->saveButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+      ++saves;
+      event.Skip();
+    });
+    Key(dialog, 'f', wxMOD_ALT);
+  });
   for (const Case& c : cases) {
     user.Then(
             std::string("typed ") + c.typed,
@@ -375,16 +390,12 @@ TEST_F(PointerDialogTest, open_unreadableFileOrValueOutOfRange_saysWhy) {
     TiltedGlove glove(kPort);
     ScriptedUser user;
     PointerDialog* dialog = nullptr;
-    user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-        .Then(
-            "the glove streaming", [&] { return Streaming(*dialog); },
-            [&] {
-              RunFor(200);
-              for (const std::string& part : c.said)
-                EXPECT_THAT(DialogStatus(*dialog), HasSubstr(part));
-              EXPECT_EQ(dialog->saveButton()->IsEnabled(), c.canSave);
-              Key(dialog, WXK_ESCAPE);
-            });
+    OnceStreaming(user, dialog, [&] {
+      RunFor(200);
+      for (const std::string& part : c.said) EXPECT_THAT(DialogStatus(*dialog), HasSubstr(part));
+      EXPECT_EQ(dialog->saveButton()->IsEnabled(), c.canSave);
+      Key(dialog, WXK_ESCAPE);
+    });
     OpenDialogFor(user);
     ASSERT_TRUE(
         RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
@@ -416,10 +427,7 @@ TEST_F(PointerDialogTest, dial_showsTheSpeedTheTiltGivesNow_asTheValuesChange) {
   TiltedGlove glove(kPort);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return Streaming(*dialog); },
-          [&] { Key(dialog, 'f', wxMOD_ALT); });
+  OnceStreaming(user, dialog, [&] { Key(dialog, 'f', wxMOD_ALT); });
   for (const Case& c : cases) {
     const std::string what = std::to_string(c.a0) + ", " + std::to_string(c.a1);
     user.Then(
@@ -478,20 +486,10 @@ TEST_F(PointerDialogTest, measure_restThenEachWay_savesTheCentreAndReachesItSaw)
   const double ways[][2] = {{34, -2}, {-22, -2}, {4, -30}, {4, 35}};
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
-          [&] {
-            Over(dialog);
-            Key(dialog, 'm', wxMOD_ALT);
-          })
-      .Then(
-          "the rest over",
-          [&] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
-          [&] {
-            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("as far as is comfortable"));
-            glove.Tilt(ways[0][0], ways[0][1]);
-          });
+  BeginMeasuring(user, dialog, [&] {
+    EXPECT_THAT(DialogStatus(*dialog), HasSubstr("as far as is comfortable"));
+    glove.Tilt(ways[0][0], ways[0][1]);
+  });
   for (int w = 1; w <= 4; ++w)
     user.Then(
         "tilted way " + std::to_string(w),
@@ -536,31 +534,21 @@ TEST_F(PointerDialogTest, measure_gloveFallsSilent_endsWithTheReason_valuesUncha
   glove.Tilt(4, -2);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->measureButton()->IsEnabled(); },
-          [&] {
-            Over(dialog);
-            Key(dialog, 'm', wxMOD_ALT);
-          })
-      .Then(
-          "the rest over",
-          [&] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
-          [&] {
-            glove.Tilt(30, -2);
-            RunFor(200);
-            glove.Silence();
-          })
-      .Then(
-          "the measuring ended", [&] { return !dialog->measuring(); },
-          [&] {
-            EXPECT_THAT(DialogStatus(*dialog), HasSubstr("The values were not changed."));
-            EXPECT_TRUE(Shows(*dialog, FeelValue::kCentreX, "0"));
-            EXPECT_TRUE(Shows(*dialog, FeelValue::kReachLeft, "40"));
-            EXPECT_TRUE(dialog->classicChoice()->GetValue());
-            EXPECT_FALSE(dialog->measureButton()->IsEnabled());
-            Key(dialog, WXK_ESCAPE);
-          });
+  BeginMeasuring(user, dialog, [&] {
+    glove.Tilt(30, -2);
+    RunFor(200);
+    glove.Silence();
+  });
+  user.Then(
+      "the measuring ended", [&] { return !dialog->measuring(); },
+      [&] {
+        EXPECT_THAT(DialogStatus(*dialog), HasSubstr("The values were not changed."));
+        EXPECT_TRUE(Shows(*dialog, FeelValue::kCentreX, "0"));
+        EXPECT_TRUE(Shows(*dialog, FeelValue::kReachLeft, "40"));
+        EXPECT_TRUE(dialog->classicChoice()->GetValue());
+        EXPECT_FALSE(dialog->measureButton()->IsEnabled());
+        Key(dialog, WXK_ESCAPE);
+      });
   OpenDialogFor(user);
   ASSERT_TRUE(
       RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 30000));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ class XvfbServer {
   int width_;
   int height_;
 };
+
+// For a program's main: the server started, or null with the reason on standard error.
+std::unique_ptr<XvfbServer> StartXvfbOrSayWhy(int width = 1280, int height = 1024);
 
 // The server that the XVFB test main started for this process (DISPLAY points at it).
 XvfbServer& TestXServer();

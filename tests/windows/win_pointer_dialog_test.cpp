@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,18 @@ class WinePointerDialog : public setup_test::SetupFrameTest {
         RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 30000));
   }
 
+  // The dialog, and once the glove streams, the fitted way chosen and then `act`.
+  ScriptedUser& FittedOnceStreaming(ScriptedUser& user, PointerDialog*& dialog,
+                                    std::function<void()> act) {
+    return user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
+        .Then(
+            "the glove streaming", [&dialog] { return dialog->dial()->view().live; },
+            [&dialog, act = std::move(act)] {
+              Choose(dialog->fittedChoice());
+              act();
+            });
+  }
+
   std::vector<std::uint8_t> projectBytes;
 };
 
@@ -88,14 +101,11 @@ TEST_F(WinePointerDialog, fittedValuesSaved_intoFeelIniBesideTheProjectFile_dial
   setup_test::LinkedGlove glove(kPort, Tilted);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->dial()->view().live; },
-          [&] {
-            Choose(dialog->fittedChoice());
-            dialog->row(FeelValue::kReachLeft).number()->SetValue("30");
-            dialog->row(FeelValue::kFastest).number()->SetValue("600");
-          })
+  FittedOnceStreaming(user, dialog,
+                      [&] {
+                        dialog->row(FeelValue::kReachLeft).number()->SetValue("30");
+                        dialog->row(FeelValue::kFastest).number()->SetValue("600");
+                      })
       .Then(
           "the dial at the tilt",
           [&] { return std::fabs(dialog->dial()->view().angle[0] - 20) < 0.1; },
@@ -130,14 +140,10 @@ TEST_F(WinePointerDialog, cancelAfterChanges_writesNothing) {
   setup_test::LinkedGlove glove(kPort, Tilted);
   ScriptedUser user;
   PointerDialog* dialog = nullptr;
-  user.ThenDialog("the pointer dialog", "pointerDialog", dialog)
-      .Then(
-          "the glove streaming", [&] { return dialog->dial()->view().live; },
-          [&] {
-            Choose(dialog->fittedChoice());
-            dialog->row(FeelValue::kDeadZone).number()->SetValue("3");
-            Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL)));
-          });
+  FittedOnceStreaming(user, dialog, [&] {
+    dialog->row(FeelValue::kDeadZone).number()->SetValue("3");
+    Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CANCEL)));
+  });
   Run(user);
   EXPECT_FALSE(fs::exists(FeelStore::FileName()));
   EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);

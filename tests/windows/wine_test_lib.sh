@@ -73,3 +73,38 @@ expect_app_icon() {
   icons=$(xprop -id "$1" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
   [ "$icons" = "Icon (32 x 32) Icon (16 x 16) " ] || fail "the window's icons are: $icons"
 }
+
+# zervo-project.exe ($project under $wine) with the arguments after the name $1, in the test's
+# folder, its output in $work/$1.out and .err (its lines end in CR LF: read without the CR); its
+# exit status in $status.
+# shellcheck disable=SC2154 # project, wine and work are the test's own
+run() {
+  local name=$1
+  shift
+  status=0
+  (cd "$work" && exec "$wine" "$project" "$@") </dev/null >"$work/$name.out" 2>"$work/$name.err" ||
+    status=$?
+  sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
+}
+# The last run, named $2, ended with the status $1.
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: exit status $status, not $1: $(cat "$work/$2.out" "$work/$2.err")"
+}
+# The file $1 of the test's folder holds the text $2.
+expect_in() {
+  grep -qF -- "$2" "$work/$1" || fail "$1 lacks '$2': $(cat "$work/$1")"
+}
+
+# The glove as COM3, with the values of the file $1 (zervo-sim's --timeline, or the option $2:
+# --replay), in place of the one started before.
+# shellcheck disable=SC2154 # zervo_sim and sim_pid are the test's own
+start_sim() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+  fi
+  : >"$work/sim.out"
+  "$zervo_sim" "${2:---timeline}" "$1" --verbose >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  wait_for 10 test -s "$work/sim.out" || fail "zervo-sim did not start: $(cat "$work/sim.err")"
+  ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com3"
+}

@@ -21,35 +21,6 @@ trap cleanup_glove_run EXIT
 ini=$WINEPREFIX/drive_c/windows/zervo.ini
 rm -f "$ini"
 
-# zervo-project.exe with the arguments, in the test's folder, its output in $work/$name.out and
-# .err (its lines end in CR LF: read without the CR); its exit status in $status.
-run() {
-  local name=$1
-  shift
-  status=0
-  (cd "$work" && exec "$wine" "$project" "$@") </dev/null >"$work/$name.out" 2>"$work/$name.err" ||
-    status=$?
-  sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: exit status $status, not $1: $(cat "$work/$2.out" "$work/$2.err")"
-}
-expect_in() {
-  grep -qF -- "$2" "$work/$1" || fail "$1 lacks '$2': $(cat "$work/$1")"
-}
-
-# The glove as COM3, with the values of the file $1 (zervo-sim's --timeline or --replay $2).
-start_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-  fi
-  : >"$work/sim.out"
-  "$zervo_sim" "$2" "$1" --verbose >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  wait_for 10 test -s "$work/sim.out" || fail "zervo-sim did not start: $(cat "$work/sim.err")"
-  ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com3"
-}
-
 # Fingers 1 to 4 open and close between known raw readings; finger 5 never moves.
 cat >"$work/sweeps" <<'EOF'
 0 raw 0 0 0 0 0 0 0 500

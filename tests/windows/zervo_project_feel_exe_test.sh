@@ -21,35 +21,11 @@ ini=$WINEPREFIX/drive_c/windows/zervo.ini
 feel=$WINEPREFIX/drive_c/windows/feel.ini
 rm -f "$ini" "$feel"
 
-run() {
-  local name=$1
-  shift
-  status=0
-  (cd "$work" && exec "$wine" "$project" "$@") </dev/null >"$work/$name.out" 2>"$work/$name.err" ||
-    status=$?
-  sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: exit status $status, not $1: $(cat "$work/$2.out" "$work/$2.err")"
-}
-expect_in() {
-  grep -qF -- "$2" "$work/$1" || fail "$1 lacks '$2': $(cat "$work/$1")"
-}
 expect_feel() {
   tr -d '\r' <"$feel" | sed -n "/^\[$1\]$/,/^\[/p" | grep -qx -- "$2" ||
     fail "feel.ini's glove $1 lacks $2: $(cat "$feel")"
 }
 
-start_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-  fi
-  : >"$work/sim.out"
-  "$zervo_sim" --timeline "$1" --verbose >"$work/sim.out" 2>"$work/sim.err" &
-  sim_pid=$!
-  wait_for 10 test -s "$work/sim.out" || fail "zervo-sim did not start: $(cat "$work/sim.err")"
-  ln -sfn "$(head -n 1 "$work/sim.out")" "$WINEPREFIX/dosdevices/com3"
-}
 
 run add add "hand" --port 3 --hand right
 expect_status 0 add

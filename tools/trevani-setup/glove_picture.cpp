@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "pointer/pointer_rules.h"
+#include "tools/trevani-setup/cleared_paint.h"
 
 namespace {
 
@@ -98,16 +99,13 @@ void GlovePicture::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
   const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-  dc.SetBackground(wxBrush(background));
-  dc.Clear();
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  const std::unique_ptr<wxGraphicsContext> gc = ClearedGraphics(*this, dc);
   if (!gc) return;
   const GloveSnapshot& shot = snapshot_;
   // Device-independent pixels to this window's: FromDIP scales where the toolkit does not (GTK
   // scales by itself).
   const double scale = FromDIP(1000) / 1000.0;
   const auto dip = [scale](double v) { return v * scale; };
-  gc->SetFont(GetFont(), text);
   const wxPen outline(text, std::max(1, FromDIP(1)));
 
   // The finger bars: 0 % at the bottom, 100 % at the top, out-of-range values at the ends.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "tools/trevani-setup/cleared_paint.h"
+
 namespace {
 
 constexpr int kRadius = 110;  // device-independent pixels
@@ -67,15 +69,11 @@ void TiltDial::Show(const TiltDialView& view) {
 
 void TiltDial::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
   const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-  dc.SetBackground(wxBrush(background));
-  dc.Clear();
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  const std::unique_ptr<wxGraphicsContext> gc = ClearedGraphics(*this, dc);
   if (!gc) return;
   const double scale = FromDIP(1000) / 1000.0;
   const auto dip = [scale](double v) { return v * scale; };
-  gc->SetFont(GetFont(), text);
   const TiltDialView& v = view_;
 
   const double radius = dip(kRadius);
