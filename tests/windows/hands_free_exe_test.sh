@@ -28,6 +28,16 @@ moved() {
   x1=$(pointer_x)
   echo $((x1 > x0 ? x1 - x0 : x0 - x1))
 }
+# The same once the run has got going: on a loaded machine Wine can take a few seconds after
+# "ssss" before the first moves arrive, so up to five measurements are made.
+moved_soon() {
+  local m=0
+  for _ in 1 2 3 4 5; do
+    m=$(moved)
+    [ "$m" -ge 20 ] && break
+  done
+  echo "$m"
+}
 # A second trevani.exe with the arguments given; prints its exit status.
 second() {
   local status=0
@@ -72,7 +82,7 @@ app_pid=$!
 wait_for 60 one_window || fail "no window: $(cat "$work/app.out")"
 wait_for 20 grep -q "received ssss" "$work/sim.err" || fail "--start 1 started no run"
 xdotool mousemove 400 300
-m=$(moved)
+m=$(moved_soon)
 [ "$m" -ge 20 ] || fail "the run of --start 1 moved the pointer by $m pixels only"
 
 status=$(second --pause)
@@ -85,7 +95,7 @@ grep -q "received eeee" "$work/sim.err" && fail "the pause stopped the glove's s
 status=$(second --resume)
 [ "$status" = 0 ] || fail "--resume: exit status $status"
 sleep 0.5
-m=$(moved)
+m=$(moved_soon)
 [ "$m" -ge 20 ] || fail "the resumed run moved the pointer by $m pixels only"
 
 status=$(second)
