@@ -23,6 +23,10 @@ struct AutostartEntry {
 // records one.
 bool AutostartNames(const AutostartEntry& entry, const DataGlove& glove);
 
+// The glove that an entry's command line starts a run on: the id after its last " --start ";
+// none when there is no such option or what follows is not an id trevani takes.
+std::optional<std::int32_t> StartedGloveId(const std::string& command);
+
 // The entry there now, if any.
 std::optional<AutostartEntry> ReadAutostart();
 

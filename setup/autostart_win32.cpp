@@ -125,13 +125,7 @@ std::optional<AutostartEntry> ReadAutostart() {
   entry.where = kWhere;
   entry.command = data;
   entry.program = CommandProgram(entry.command);
-  const auto at = entry.command.rfind(" --start ");
-  if (at != std::string::npos) {
-    char* end = nullptr;
-    const std::string id = entry.command.substr(at + 9);
-    const long value = std::strtol(id.c_str(), &end, 10);
-    if (!id.empty() && *end == '\0') entry.gloveId = static_cast<std::int32_t>(value);
-  }
+  entry.gloveId = StartedGloveId(entry.command);
   entry.gloveLabel = ReadLabel();
   return entry;
 }

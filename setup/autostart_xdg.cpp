@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,15 +151,7 @@ std::optional<AutostartEntry> ReadAutostart() {
     if (line.rfind("Exec=", 0) != 0) continue;
     entry.command = line.substr(5);
     entry.program = ExecProgram(entry.command);
-    const auto at = entry.command.rfind(" --start ");
-    if (at != std::string::npos) {
-      const std::string id = entry.command.substr(at + 9);
-      char* end = nullptr;
-      errno = 0;
-      const long value = std::strtol(id.c_str(), &end, 10);
-      if (!id.empty() && *end == '\0' && errno == 0)
-        entry.gloveId = static_cast<std::int32_t>(value);
-    }
+    entry.gloveId = StartedGloveId(entry.command);
   }
   return entry;
 }
