@@ -30,13 +30,25 @@ std::optional<std::int32_t> StartedGloveId(const std::string& command);
 // The entry there now, if any.
 std::optional<AutostartEntry> ReadAutostart();
 
-// Makes the entry for the glove `id` of the project, replacing one that is there; 1 with a
-// message on standard error when the project has no such glove or the entry cannot be written.
-int SetAutostart(const Project& project, std::int32_t id);
-// Removes the entry; 0 also when there was none.
-int RemoveAutostart();
-// Removes the entry without a word; false, with the system's reason in `error`, when it is there
-// and cannot be removed.
+// What making or removing the entry came to, for a front end to say.
+struct AutostartChange {
+  enum class Outcome {
+    kDone,       // made, or removed
+    kNoEntry,    // removing: there was none
+    kNoProgram,  // making: no trevani to start (Windows, whose entry holds its absolute path)
+    kFailed,     // not written, or not removed: `error` says why
+  };
+  Outcome outcome = Outcome::kFailed;
+  std::string where;  // the entry's file, or its registry value
+  std::string error;  // with kFailed, the system's reason
+};
+
+// Makes the entry that starts a run on `glove` at login, replacing one that is there.
+AutostartChange SetAutostart(const DataGlove& glove);
+// Removes the entry.
+AutostartChange RemoveAutostart();
+// Removes the entry; false, with "cannot remove" and the system's reason in `error`, when it is
+// there and cannot be removed.
 bool DeleteAutostart(std::string& error);
 
 // The program that the entry starts: trevani beside the running zervo-project when it is there,

@@ -24,3 +24,10 @@ std::optional<std::int32_t> StartedGloveId(const std::string& command) {
     return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
+
+bool DeleteAutostart(std::string& error) {
+  const AutostartChange removed = RemoveAutostart();
+  if (removed.outcome != AutostartChange::Outcome::kFailed) return true;
+  error = "cannot remove " + removed.where + ": " + removed.error;
+  return false;
+}

@@ -2,7 +2,6 @@
 // session runs at each login.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -130,21 +129,16 @@ std::optional<AutostartEntry> ReadAutostart() {
   return entry;
 }
 
-int SetAutostart(const Project& project, std::int32_t id) {
-  const DataGlove* glove = project.GetGlove(id);
-  if (!glove) {
-    std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
-    return 1;
-  }
+AutostartChange SetAutostart(const DataGlove& glove) {
+  AutostartChange change;
+  change.where = kWhere;
   const std::string program = TrevaniProgram();
   if (program.empty()) {
-    std::fprintf(stderr,
-                 "zervo-project: trevani.exe is neither beside zervo-project.exe nor on the "
-                 "PATH\n");
-    return 1;
+    change.outcome = AutostartChange::Outcome::kNoProgram;
+    return change;
   }
   // A path in quotes: Windows paths cannot hold a quote themselves.
-  const std::string command = "\"" + program + "\" --start " + std::to_string(id);
+  const std::string command = "\"" + program + "\" --start " + std::to_string(glove.id);
   HKEY key = nullptr;
   LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                 &key, nullptr);
@@ -154,33 +148,23 @@ int SetAutostart(const Project& project, std::int32_t id) {
     RegCloseKey(key);
   }
   if (result != ERROR_SUCCESS) {
-    std::fprintf(stderr, "zervo-project: cannot write %s: %s\n", kWhere,
-                 SystemText(result).c_str());
-    return 1;
+    change.error = SystemText(result);
+    return change;
   }
-  WriteLabel(glove->label);
-  std::printf("At login the session starts trevani on glove %d (%s).\n", id, kWhere);
-  return 0;
+  WriteLabel(glove.label);
+  change.outcome = AutostartChange::Outcome::kDone;
+  return change;
 }
 
-bool DeleteAutostart(std::string& error) {
+AutostartChange RemoveAutostart() {
+  AutostartChange change;
+  change.where = kWhere;
   const LONG result = DeleteRunValue();
-  if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) return true;
-  error = std::string("cannot remove ") + kWhere + ": " + SystemText(result);
-  return false;
-}
-
-int RemoveAutostart() {
-  const LONG result = DeleteRunValue();
-  if (result == ERROR_FILE_NOT_FOUND) {
-    std::printf("There was no autostart entry (%s).\n", kWhere);
-    return 0;
-  }
-  if (result != ERROR_SUCCESS) {
-    std::fprintf(stderr, "zervo-project: cannot remove %s: %s\n", kWhere,
-                 SystemText(result).c_str());
-    return 1;
-  }
-  std::printf("The session no longer starts trevani at login (%s removed).\n", kWhere);
-  return 0;
+  if (result == ERROR_SUCCESS)
+    change.outcome = AutostartChange::Outcome::kDone;
+  else if (result == ERROR_FILE_NOT_FOUND)
+    change.outcome = AutostartChange::Outcome::kNoEntry;
+  else
+    change.error = SystemText(result);
+  return change;
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,53 +155,35 @@ std::optional<AutostartEntry> ReadAutostart() {
   return entry;
 }
 
-int SetAutostart(const Project& project, std::int32_t id) {
-  const DataGlove* glove = project.GetGlove(id);
-  if (!glove) {
-    std::fprintf(stderr, "zervo-project: no glove with id %d (see zervo-project list)\n", id);
-    return 1;
-  }
+AutostartChange SetAutostart(const DataGlove& glove) {
   std::ostringstream text;
   text << "[Desktop Entry]\n"
        << "Type=Application\n"
        << "Name=Trevani\n"
        << "Comment=The data glove as the pointer, from the start of the session\n"
-       << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << id << "\n"
+       << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << glove.id << "\n"
        << "Icon=trevani\n"
        << "Terminal=false\n"
-       << kLabelKey << Hex(glove->label) << "\n"
+       << kLabelKey << Hex(glove.label) << "\n"
        << "X-GNOME-Autostart-enabled=true\n";
   const std::string content = text.str();
-  std::string error;
-  const std::string file = AutostartFile();
-  if (!platform::ReplaceFileBytes(file, std::vector<std::uint8_t>(content.begin(), content.end()),
-                                  &error)) {
-    std::fprintf(stderr, "zervo-project: cannot write %s: %s\n", file.c_str(), error.c_str());
-    return 1;
-  }
-  std::printf("At login the session starts trevani on glove %d (%s).\n", id, file.c_str());
-  return 0;
+  AutostartChange change;
+  change.where = AutostartFile();
+  if (platform::ReplaceFileBytes(
+          change.where, std::vector<std::uint8_t>(content.begin(), content.end()), &change.error))
+    change.outcome = AutostartChange::Outcome::kDone;
+  return change;
 }
 
-bool DeleteAutostart(std::string& error) {
-  std::error_code failure;
-  std::filesystem::remove(AutostartFile(), failure);
-  if (failure) error = "cannot remove " + AutostartFile() + ": " + failure.message();
-  return !failure;
-}
-
-int RemoveAutostart() {
-  const std::string file = AutostartFile();
+AutostartChange RemoveAutostart() {
+  AutostartChange change;
+  change.where = AutostartFile();
   std::error_code error;
-  if (!std::filesystem::remove(file, error)) {
-    if (error) {
-      std::fprintf(stderr, "zervo-project: cannot remove %s: %s\n", file.c_str(),
-                   error.message().c_str());
-      return 1;
-    }
-    std::printf("There was no autostart entry (%s).\n", file.c_str());
-    return 0;
-  }
-  std::printf("The session no longer starts trevani at login (%s removed).\n", file.c_str());
-  return 0;
+  if (std::filesystem::remove(change.where, error))
+    change.outcome = AutostartChange::Outcome::kDone;
+  else if (!error)
+    change.outcome = AutostartChange::Outcome::kNoEntry;
+  else
+    change.error = error.message();
+  return change;
 }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "glove/project.h"
-#include "setup/autostart.h"
 #include "setup/detect.h"
+#include "tools/zervo-project/autostart_command.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/feel_command.h"
 #include "tools/zervo-project/setup_commands.h"
@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
   if (*list) return ListGloves(project, state);
   if (*add) return AddGlove(project, state, request);
   if (*remove) return RemoveGlove(project, state, gloveId);
-  if (*autostart) return autostartOff ? RemoveAutostart() : SetAutostart(project, gloveId);
+  if (*autostart) return autostartOff ? AutostartOff() : AutostartGlove(project, gloveId);
   if (*detect) return DetectGloves(project, detectOptions);
   if (*check) return CheckSetup(project, state);
   if (*calibrate) return CalibrateGlove(project, state, gloveId, limit);
