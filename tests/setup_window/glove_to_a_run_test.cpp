@@ -1,7 +1,7 @@
 // The set-up window streams a glove when `trevani --start 1` asks for it, on a real session bus:
 // the window lets go of the port at once and says why in its status line, the run gets the
 // port within 2 s and shows no box, and the window takes the glove back only when the user
-// selects it again after the run.
+// selects it again after the run, all from the keyboard.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -52,9 +52,10 @@ class GloveToARun : public setup_test::SetupFrameTest {
 
 TEST_F(GloveToARun, startWhileTheWindowStreamsTheGlove_runGetsThePortWithinTwoSeconds) {
   AddToProject("Desk glove", 3, 0);
+  AddToProject("Spare glove", 4, 1);
   setup_test::LinkedGlove glove(3, [](double) { return sim::RawSample(); });
   SetupFrame& frame = Open();
-  frame.SelectRow(0);
+  ChooseWithArrows(frame, 1);
   ASSERT_TRUE(RunUntil([&] { return frame.picture()->snapshot().packets > 10; })) << Status(frame);
   ASSERT_FALSE(testing_support::DeviceIsFree(glove.device())) << "the live view holds the port";
 
@@ -78,17 +79,21 @@ TEST_F(GloveToARun, startWhileTheWindowStreamsTheGlove_runGetsThePortWithinTwoSe
   EXPECT_EQ(BoxesOf(run.pid()), 0) << "no box";
 
   // During the run a selection opens nothing; after it, selecting the glove takes it back.
-  frame.SelectRow(0);
+  ChooseWithArrows(frame, 1);
   setup_test::RunFor(300);
   EXPECT_FALSE(frame.live().Running());
+  EXPECT_THAT(Status(frame), HasSubstr("opens no port until the run has ended"));
   EXPECT_TRUE(bus_.Call("Stop"));
   ASSERT_TRUE(StateBecomes("idle", 5000)) << seen_;
   ASSERT_TRUE(RunUntil([&] { return Status(frame).find("run has ended") != std::string::npos; }))
       << Status(frame);
   EXPECT_FALSE(frame.live().Running()) << "not before the user selects the glove again";
-  frame.SelectRow(-1);
-  frame.SelectRow(0);
+  keyboard.Key(frame.gloveList(), WXK_DOWN);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 2; }));
+  keyboard.Key(frame.gloveList(), WXK_UP);
+  ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 1; }));
   EXPECT_TRUE(RunUntil([&] { return frame.live().Running(); }));
+  EXPECT_TRUE(RunUntil([&] { return frame.picture()->snapshot().packets > 10; })) << Status(frame);
   EXPECT_TRUE(bus_.Call("Raise"));
 }
 

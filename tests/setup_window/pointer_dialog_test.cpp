@@ -87,11 +87,8 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     projectBytes = FileBytes(Project::FileName());
   }
 
-  // The keyboard goes to the window under the pointer (there is no window manager).
-  void Over(wxWindow* window) {
-    const wxRect rect = window->GetScreenRect();
-    keys.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, 20));
-  }
+  void Over(wxWindow* window) { keyboard.Over(window); }
+  void Key(wxWindow* on, int key, int modifiers = wxMOD_NONE) { keyboard.Key(on, key, modifiers); }
   // The first glove chosen with the keyboard, its dialog opened with Alt+P; the user's steps
   // follow on `user`, which waits for the dialog first.
   void OpenDialogFor(ScriptedUser& user) {
@@ -99,7 +96,7 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     Over(frame.gloveList());
     frame.gloveList()->SetFocus();
     RunFor(200);
-    keys.Char(WXK_HOME);
+    keyboard.keys().Char(WXK_HOME);
     ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == 1; }));
     ASSERT_TRUE(frame.pointerButton()->IsEnabled());
     user.Begin();
@@ -127,19 +124,6 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
             [&dialog] { return dialog->measureButton()->IsEnabled() && dialog->measuring(); },
             std::move(afterRest));
   }
-  // A key as the user presses it on a window. Without a window manager the X server's focus
-  // follows the pointer and is at times lost to the window below; the user would bring the
-  // window back to the front, as Raise does here.
-  void Key(wxWindow* on, int key, int modifiers = wxMOD_NONE) {
-    Over(on);
-    wxTopLevelWindow* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(on));
-    ASSERT_NE(window, nullptr);
-    if (!window->IsActive()) {
-      window->Raise();
-      RunUntil([&] { return window->IsActive(); }, 2000);
-    }
-    keys.Char(key, modifiers);
-  }
   // Alt and the value's letter, until the keyboard is on its number (see Key), then the
   // number typed over the one there.
   void Type(PointerDialog* dialog, FeelValue value, const char* text) {
@@ -151,7 +135,7 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     }
     RunFor(50);
     EXPECT_EQ(wxWindow::FindFocus(), number) << number->GetName();
-    keys.Text(text);
+    keyboard.Text(text);
   }
   static bool Shows(PointerDialog& dialog, FeelValue value, const std::string& text) {
     return dialog.row(value).number()->GetValue().utf8_string() == text;
@@ -181,7 +165,6 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
   }
 
   testing_support::IsolatedHome home{temp.path()};
-  wxUIActionSimulator keys;
   std::vector<std::uint8_t> projectBytes;
 };
 

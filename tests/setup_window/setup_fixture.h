@@ -1,6 +1,7 @@
 // The set-up window's fixture on both systems: gloves written into the project file through
 // the store, the window opened and taken away again, a simulated glove streaming on a port,
-// and the scripted user's runs through the add and calibrate dialogs that the suites share.
+// a glove chosen with the arrow keys, and the scripted user's runs through the add and
+// calibrate dialogs that the suites share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -83,6 +84,19 @@ class SetupFrameTest : public testing::Test {
     RunFor(50);
   }
 
+  // Chooses glove `id` as the user does: Home, then Down until it is the one selected.
+  void ChooseWithArrows(SetupFrame& frame, std::int32_t id) {
+    keyboard.Key(frame.gloveList(), WXK_HOME);
+    ASSERT_TRUE(RunUntil([&] { return frame.Selected() != nullptr; })) << Status(frame);
+    for (int row = 0; row < frame.gloveList()->GetItemCount() && frame.Selected()->id != id;
+         ++row) {
+      const std::int32_t before = frame.Selected()->id;
+      keyboard.Key(frame.gloveList(), WXK_DOWN);
+      ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id != before; }));
+    }
+    ASSERT_EQ(frame.Selected()->id, id);
+  }
+
   // Add, through its dialog: once the ports are probed, `pick` looks at the list and names the
   // row of the glove's port (none: the user waits in vain for the port); the port's number
   // fills in, and the glove is added with `label` and the hand choice `hand`.
@@ -135,6 +149,7 @@ class SetupFrameTest : public testing::Test {
 
   testing_support::TempDir temp;
   SetupFrame* frame_ = nullptr;
+  Keyboard keyboard;
 };
 
 }  // namespace setup_test

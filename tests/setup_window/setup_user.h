@@ -1,11 +1,15 @@
 // What the set-up window's suites share beside the running toolkit: the status line as one
-// line, a button pressed as a click presses it, and a scripted user at a modal dialog.
+// line, a button pressed as a click presses it, the user's keyboard, and a scripted user at a
+// modal dialog.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "tests/setup_window/setup_env.h"
 #include "tools/trevani-setup/setup_frame.h"
 
 namespace setup_test {
@@ -32,12 +37,13 @@ inline std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The status line's sentence, as one line (the window wraps it to its width).
-inline std::string Status(const SetupFrame& frame) {
-  std::string text = frame.status()->GetLabel().utf8_string();
+// A status line's sentence, as one line (a window wraps it to its width).
+inline std::string Status(const wxStaticText* line) {
+  std::string text = line->GetLabel().utf8_string();
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
 }
+inline std::string Status(const SetupFrame& frame) { return Status(frame.status()); }
 
 // Presses a button as its click or its mnemonic does: its command event, from the button.
 inline void Press(wxButton* button) {
@@ -47,6 +53,34 @@ inline void Press(wxButton* button) {
   click.SetEventObject(button);
   button->ProcessWindowEvent(click);
 }
+
+// The user's keyboard, typed into the display server as keys. Without a window manager the
+// keyboard goes to the window under the pointer, and the X server's focus is at times lost to
+// the window below; the user would bring the window back to the front, as Raise does here.
+class Keyboard {
+ public:
+  // The pointer over `window`, near its top, where no other window of ours lies.
+  void Over(wxWindow* window) {
+    const wxRect rect = window->GetScreenRect();
+    keys_.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, 20));
+  }
+  // A key, with its modifiers, as the user presses it on `on`'s window.
+  void Key(wxWindow* on, int key, int modifiers = wxMOD_NONE) {
+    Over(on);
+    auto* window = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(on));
+    ASSERT_NE(window, nullptr);
+    if (!window->IsActive()) {
+      window->Raise();
+      RunUntil([&] { return window->IsActive(); }, 2000);
+    }
+    keys_.Char(key, modifiers);
+  }
+  void Text(const char* text) { keys_.Text(text); }
+  wxUIActionSimulator& keys() { return keys_; }
+
+ private:
+  wxUIActionSimulator keys_;
+};
 
 // A user at a modal dialog: each step waits for its condition, then acts, from a timer that
 // fires inside whatever event loop runs. A step that waits too long fails the test and

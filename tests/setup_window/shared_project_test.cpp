@@ -1,14 +1,15 @@
 // The set-up window and zervo-project on one project file, as a user runs them in one
-// afternoon: the window's Remove and Add keep what zervo-project wrote meanwhile, byte for byte,
-// the window shows another program's change on its own, and writers at once lose nothing.
+// afternoon: the window's Remove and Add, from the keyboard, keep what zervo-project wrote
+// meanwhile, byte for byte, the window shows another program's change on its own, and writers
+// at once lose nothing.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/msgdlg.h>
-#include <wx/testing.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@ namespace {
 
 using setup_test::FileBytes;
 using setup_test::NoMessages;
-using setup_test::Press;
 using setup_test::RunFor;
 using setup_test::RunUntil;
+using setup_test::ScriptedUser;
 using setup_test::Status;
 using testing::HasSubstr;
 
@@ -60,6 +61,26 @@ bool Contains(const std::vector<std::uint8_t>& file, const std::vector<std::uint
   return std::search(file.begin(), file.end(), part.begin(), part.end()) != file.end();
 }
 
+// The toolkit's question box is the desktop's own dialog, not a window of the toolkit's: it is
+// found on the display by its title, as a user sees it.
+bool ShownBox(const char* title, wxRect& where) {
+  const std::string command = std::string("xdotool search --onlyvisible --name '^") + title +
+                              "$' getwindowgeometry --shell 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return false;
+  int x = -1, y = -1, width = 0, height = 0;
+  char line[128];
+  while (std::fgets(line, sizeof line, out)) {
+    std::sscanf(line, "X=%d", &x);
+    std::sscanf(line, "Y=%d", &y);
+    std::sscanf(line, "WIDTH=%d", &width);
+    std::sscanf(line, "HEIGHT=%d", &height);
+  }
+  pclose(out);
+  where = wxRect(x, y, width, height);
+  return x >= 0 && width > 0;
+}
+
 Project LoadedProject() {
   static NoMessages messages;
   Project project(messages);
@@ -71,10 +92,82 @@ class SharedProject : public setup_test::SetupFrameTest {
  protected:
   ~SharedProject() override { CloseFrame(); }
 
-  // Selects glove `id` in the list, as the arrow keys do.
-  void SelectGlove(SetupFrame& frame, std::int32_t id) {
-    frame.SelectRow(frame.gloveList()->FindItem(-1, id));
-    ASSERT_TRUE(RunUntil([&] { return frame.Selected() && frame.Selected()->id == id; }));
+  // Remove with Alt+R, the question answered with Alt+Y in its box.
+  void RemoveWithKeyboard(SetupFrame& frame) {
+    ScriptedUser user;
+    wxRect box;
+    bool answered = false;
+    user.Then(
+            "the question box", [&] { return ShownBox("Remove glove", box); },
+            [&] {
+              keyboard.keys().MouseMove(box.GetPosition() + wxPoint(box.width / 2, 10));
+              RunFor(100);
+              keyboard.keys().Char('y', wxMOD_ALT);
+            })
+        .Then(
+            "the box gone", [&] { return !ShownBox("Remove glove", box); },
+            [&] { answered = true; });
+    user.Begin();
+    keyboard.Key(frame.gloveList(), 'r', wxMOD_ALT);
+    ASSERT_TRUE(RunUntil([&] { return answered; }, 20000));
+    EXPECT_TRUE(user.done());
+  }
+
+  // Add with Alt+A: once the ports are probed (and `probed` has run), the device of `real`
+  // chosen with the arrow keys, the label typed after Alt+L, and Alt+A on the dialog's own Add.
+  void AddWithKeyboard(
+      SetupFrame& frame, const std::string& real, int port, const std::string& label,
+      const std::function<void()>& probed = [] {}) {
+    ScriptedUser user;
+    AddDialog* dialog = nullptr;
+    const auto rowOfDevice = [&] {
+      for (std::size_t i = 0; i < dialog->devices().size(); ++i)
+        if (dialog->devices()[i].real == real) return static_cast<long>(i);
+      return -1L;
+    };
+    long pressedFrom = -1;  // the row a Down was last pressed on
+    const auto selectedRow = [&] {
+      return dialog->deviceList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    };
+    user.ThenDialog("the add dialog", "addDialog", dialog)
+        .Then(
+            "the ports probed", [&] { return !dialog->searching() && rowOfDevice() >= 0; },
+            [&] {
+              probed();
+              keyboard.Key(dialog, 'd', wxMOD_ALT);
+              EXPECT_TRUE(
+                  RunUntil([&] { return wxWindow::FindFocus() == dialog->deviceList(); }, 2000))
+                  << "Alt+D leaves the keyboard on "
+                  << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName()
+                                            : wxString("nothing"));
+              keyboard.Key(dialog, WXK_HOME);
+            })
+        .Then(
+            "the glove's device chosen",
+            [&] {
+              const long row = selectedRow();
+              if (row == rowOfDevice()) return true;
+              if (row >= 0 && row != pressedFrom) {
+                pressedFrom = row;
+                keyboard.Key(dialog, WXK_DOWN);
+              }
+              return false;
+            },
+            [&] {})
+        .Then(
+            "the port filled in", [&] { return dialog->portNumber()->GetValue() == port; },
+            [&] {
+              keyboard.Key(dialog, 'l', wxMOD_ALT);
+              RunFor(100);
+              keyboard.Text(label.c_str());
+            })
+        .Then(
+            "the label typed", [&] { return dialog->labelText()->GetValue() == label; },
+            [&] { keyboard.Key(dialog, 'a', wxMOD_ALT); });
+    user.Begin();
+    keyboard.Key(frame.gloveList(), 'a', wxMOD_ALT);
+    ASSERT_TRUE(RunUntil([&] { return user.done() && !ScriptedUser::Dialog("addDialog"); }, 30000))
+        << Status(frame);
   }
 
   testing_support::IsolatedHome home{temp.path()};
@@ -97,13 +190,13 @@ TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteFor
   ASSERT_TRUE(RunUntil([&] { return frame.gloveList()->GetItemCount() == 2; }, 4000));
   EXPECT_THAT(Status(frame), HasSubstr("changed by another program"));
 
-  // The user selects A; zervo-project adds C; the window removes A, whether it has looked at
+  // The user chooses A; zervo-project adds C; the window removes A, whether it has looked at
   // the file again or not.
-  SelectGlove(frame, 1);
+  ChooseWithArrows(frame, 1);
   ASSERT_EQ(ZervoProject({"add", "Glove C", "--port", "4", "--hand", "right"}, temp.File("c.txt")),
             0);
   const std::vector<std::uint8_t> entryC = EntryBytes(LoadedProject().gloves[2]);
-  wxTEST_DIALOG(Press(frame.removeButton()), wxExpectModal<wxMessageDialog>(wxID_YES));
+  RemoveWithKeyboard(frame);
   EXPECT_THAT(Status(frame), HasSubstr("Removed glove 1."));
 
   const Project afterRemove = LoadedProject();
@@ -119,10 +212,7 @@ TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteFor
   ASSERT_EQ(ZervoProject({"add", "Glove D", "--port", "5", "--hand", "right"}, temp.File("d.txt")),
             0);
   const std::vector<std::uint8_t> entryD = EntryBytes(LoadedProject().gloves[2]);
-  AddThroughDialog(frame, 3, "Window glove", 0, [&](AddDialog& dialog, long& row) {
-    for (std::size_t i = 0; i < dialog.devices().size(); ++i)
-      if (dialog.devices()[i].real == glove.device()) row = static_cast<long>(i);
-  });
+  AddWithKeyboard(frame, glove.device(), 3, "Window glove");
   const Project afterAdd = LoadedProject();
   ASSERT_EQ(afterAdd.gloves.size(), 4u);
   EXPECT_EQ(afterAdd.gloves[2].label, "Glove D");
@@ -132,20 +222,66 @@ TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteFor
   EXPECT_TRUE(Contains(file, entryB) && Contains(file, entryC) && Contains(file, entryD));
 }
 
+// Glove 1 is calibrated in the window; meanwhile zervo-project removes it and adds a newcomer,
+// which gets id 1 again. Save refuses in one sentence, and the file stays as zervo-project left it.
+TEST_F(SharedProject, calibrationOfAGloveReplacedMeanwhile_saveRefused_fileUnchanged) {
+  AddToProject("Swept glove", 3, 0);
+  setup_test::LinkedGlove glove(3, [](double t) {
+    sim::RawSample sample;
+    for (int& finger : sample.fingers) finger = static_cast<int>(512 + 400 * std::sin(t * 6));
+    return sample;
+  });
+  SetupFrame& frame = Open();
+  ChooseWithArrows(frame, 1);
+  ScriptedUser user;
+  CalibrateDialog* dialog = nullptr;
+  std::vector<std::uint8_t> replaced;
+  std::string said;
+  user.ThenDialog("the calibrate dialog", "calibrateDialog", dialog)
+      .Then(
+          "some sweeping", [&] { return dialog->picture()->snapshot().packets >= 100; },
+          [&] {
+            EXPECT_EQ(ZervoProject({"remove", "1"}, temp.File("remove.txt")), 0);
+            EXPECT_EQ(ZervoProject({"add", "Newcomer", "--port", "3", "--hand", "left"},
+                                   temp.File("add.txt")),
+                      0);
+            replaced = FileBytes(Project::FileName());
+            EXPECT_EQ(LoadedProject().gloves[0].id, 1) << "the store's rule gives the id again";
+            keyboard.Key(dialog, 'i', wxMOD_ALT);
+          })
+      .Then(
+          "the ranges shown", [&] { return dialog->saveButton()->IsEnabled(); },
+          [&] {
+            said = Status(dialog->status());
+            keyboard.Key(dialog, 's', wxMOD_ALT);
+          })
+      .Then(
+          "Save answered", [&] { return Status(dialog->status()) != said; },
+          [&] {
+            said = Status(dialog->status());
+            EXPECT_FALSE(dialog->saved());
+            keyboard.Key(dialog, WXK_ESCAPE);
+          });
+  user.Begin();
+  keyboard.Key(frame.gloveList(), 'c', wxMOD_ALT);
+  ASSERT_TRUE(
+      RunUntil([&] { return user.done() && !ScriptedUser::Dialog("calibrateDialog"); }, 30000));
+  EXPECT_THAT(said, HasSubstr("Glove 1 was replaced meanwhile by another glove"));
+  EXPECT_EQ(FileBytes(Project::FileName()), replaced) << "the newcomer got the swept ranges";
+}
+
 TEST_F(SharedProject, manyZervoProjectAddsDuringTheWindowsAdd_everyGloveIsInTheFile) {
   AddToProject("First", 1, 0);
   setup_test::LinkedGlove glove(3, [](double) { return sim::RawSample(); });
   SetupFrame& frame = Open();
   constexpr int kTools = 12;
   std::vector<pid_t> tools;
-  AddThroughDialog(frame, 3, "Window glove", 0, [&](AddDialog& dialog, long& row) {
-    // The tools start as the user picks the device, and write while the window saves.
+  // The tools start as the user picks the device, and write while the window saves.
+  AddWithKeyboard(frame, glove.device(), 3, "Window glove", [&] {
     for (int i = 0; i < kTools; ++i)
       tools.push_back(
           StartZervoProject({"add", "Tool " + std::to_string(i), "--port", "7", "--hand", "left"},
                             temp.File("tool" + std::to_string(i) + ".txt")));
-    for (std::size_t i = 0; i < dialog.devices().size(); ++i)
-      if (dialog.devices()[i].real == glove.device()) row = static_cast<long>(i);
   });
   for (pid_t tool : tools) EXPECT_EQ(testing_support::AwaitExit(tool, 30000), 0);
 

@@ -172,6 +172,9 @@ void SetupFrame::FillList() {
     list_->SetItem(row, kDevice, wxString::FromUTF8(ports.Of(glove.comport)));
     list_->SetItem(row, kState, "not open");
   }
+  // The arrow keys move from the list's current row, and a list refilled while it has the
+  // keyboard has none until it loses the keyboard and gets it back: the first row is current.
+  if (list_->GetItemCount() > 0) list_->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
   selectedId_ = -1;
   UpdateButtons();
 }
