@@ -223,9 +223,13 @@ CONF
   return 1
 }
 
+# weston's input devices are the event devices it holds open, by their kernel names: its log
+# goes on naming a device after it has gone, the device of an earlier case among them.
 weston_run() {
+  local devices="ls -l /proc/$weston/fd | grep -o 'event[0-9]*' |
+    sed 's|.*|/sys/class/input/&/device/name|' | xargs -r cat"
   XDG_RUNTIME_DIR=/tmp/weston-run WAYLAND_DISPLAY=wayland-0 TREVANI_COMPOSITOR=weston \
-    TREVANI_DEVICE_QUERY="cat /tmp/weston.log" TREVANI_DEVICE_NAME="Trevani glove pointer" \
+    TREVANI_DEVICE_QUERY="$devices" TREVANI_DEVICE_NAME="Trevani glove pointer" \
     TREVANI_FLAT=1 "$build/tests/kernel/uinput_wayland_test"
   local status=$?
   [ $status -eq 0 ] || { grep -n -A6 Trevani /tmp/weston.log | head -n 40; cat /tmp/weston.out; }
