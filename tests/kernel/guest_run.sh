@@ -1,8 +1,8 @@
 #!/bin/bash
 # The run in the guest, after its init: the read-back cases of the virtual mouse, then the whole
 # program on an X server of the guest's own, with the glove on a pseudo-terminal and then behind
-# the USB serial adapter, then on the Wayland compositor sway (and weston when asked for), with
-# the pointer's paths measured beside them. Writes what each stage printed and the verdict into
+# the USB serial adapter, then on the Wayland compositors sway and weston, with the pointer's
+# paths measured beside them. Writes what each stage printed and the verdict into
 # /results, then tells qemu the verdict through its debug-exit port (0 passed, 1 failed).
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/tmp/home LANG=C.UTF-8
@@ -223,9 +223,13 @@ CONF
   return 1
 }
 
+# weston's input devices are the event devices it holds open, by their kernel names: its log
+# goes on naming a device after it has gone, the device of an earlier case among them.
 weston_run() {
+  local devices="ls -l /proc/$weston/fd | grep -o 'event[0-9]*' |
+    sed 's|.*|/sys/class/input/&/device/name|' | xargs -r cat"
   XDG_RUNTIME_DIR=/tmp/weston-run WAYLAND_DISPLAY=wayland-0 TREVANI_COMPOSITOR=weston \
-    TREVANI_DEVICE_QUERY="cat /tmp/weston.log" TREVANI_DEVICE_NAME="Trevani glove pointer" \
+    TREVANI_DEVICE_QUERY="$devices" TREVANI_DEVICE_NAME="Trevani glove pointer" \
     TREVANI_FLAT=1 "$build/tests/kernel/uinput_wayland_test"
   local status=$?
   [ $status -eq 0 ] || { grep -n -A6 Trevani /tmp/weston.log | head -n 40; cat /tmp/weston.out; }
@@ -233,10 +237,9 @@ weston_run() {
 }
 
 # TREVANI_KERNEL_ONLY on the host (trevani.only here) names the parts to run, for instance
-# "sway,weston". Without it all but weston run: weston starts and takes up the virtual mouse,
-# but its seat offers clients no pointer in this guest yet.
+# "sway,weston". Without it all of them run.
 only=$(sed -n 's/.*trevani.only=\([^ ]*\).*/\1/p' /proc/cmdline)
-only=${only:-read-back,x,sway}
+only=${only:-read-back,x,sway,weston}
 part() { [[ ",$only," == *",$1,"* ]]; }
 
 part read-back && stage "read-back" "$build/tests/kernel/uinput_readback_test"

@@ -139,15 +139,20 @@ class ProgramOnTheCompositor : public testing::Test {
     client_ = std::make_unique<Program>(
         "/bin/sh", std::vector<std::string>{"-c", "exec stdbuf -oL wev >" + folder_.File("wev")},
         folder_.File("wev-stderr"));
+    for (int i = 0; i < 200 && !log_.HasSeat(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(log_.HasSeat()) << "the client did not start:\n"
+                                << Tail(e2e::Capture("cat " + folder_.File("wev-stderr")));
+    // The pointer enters the client's surface with its first move, right and down, away from
+    // the corner where a compositor may have put it and towards the middle. weston gives the
+    // seat a pointer only with the device's first move, so the client is asked for it after.
+    Send(Sample(-60, 75), 40);
     for (int i = 0; i < 200 && !log_.HasPointer(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(log_.HasPointer())
         << "the client's seat has no pointer:\n"
         << Tail(e2e::Capture("grep -E 'wl_seat|wl_pointer' " + folder_.File("wev") + "; cat " +
                              folder_.File("wev-stderr")));
-    // The pointer enters the client's surface with its first move, right and down, away from
-    // the corner where a compositor may have put it and towards the middle.
-    Send(Sample(-60, 75), 40);
     Settle(Sample(0, 0));
     ASSERT_FALSE(log_.Events().empty()) << "the client was sent nothing:\n"
                                         << Tail(e2e::Capture("cat " + folder_.File("wev")));

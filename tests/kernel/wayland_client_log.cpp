@@ -66,6 +66,11 @@ std::vector<PointerEvent> ClientLog::AwaitQuiet(std::size_t count, int quietMs,
   }
 }
 
+bool ClientLog::HasSeat() const {
+  static const std::regex seat(R"(wl_seat\] capabilities:)");
+  return std::regex_search(ReadAll(path_), seat);
+}
+
 bool ClientLog::HasPointer() const {
   static const std::regex pointer(R"(wl_seat\] capabilities:.*pointer)");
   return std::regex_search(ReadAll(path_), pointer);

@@ -30,6 +30,8 @@ class ClientLog {
   // Waits until the log holds more than `count` events, and then until no more have come for
   // `quietMs`; returns them all. Gives what there is after `timeoutMs`.
   std::vector<PointerEvent> AwaitQuiet(std::size_t count, int quietMs, int timeoutMs) const;
+  // True once the client has been told what its seat has (it is connected and has bound it).
+  bool HasSeat() const;
   // True once the seat has a pointer for the client (the compositor took up a pointing device).
   bool HasPointer() const;
 
