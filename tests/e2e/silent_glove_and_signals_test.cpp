@@ -129,7 +129,8 @@ TEST_F(SilentGlove, toggleThenStop_fromSecondPrograms_answeredWithin250ms) {
   Report("stop_to_eeee_ms", ended);
   EXPECT_GE(ended, 0);
   EXPECT_LT(ended, kAnswered.count());
-  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop));
+  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop))
+      << session_.program().Stderr();
   EXPECT_EQ(bus_.AwaitState("idle", 500), "idle");
   EXPECT_TRUE(DeviceIsFree(glove_->devicePath())) << "the port released";
   EXPECT_FALSE(session_.x().Query().left);
@@ -202,7 +203,8 @@ TEST_P(EndSignal, fingerBent_endsTheProgram_buttonsUp_screenSaverBack_eeeeSent) 
   EXPECT_FALSE(session_.x().Query().right);
   EXPECT_EQ(session_.x().ScreenSaverTimeout(), saverBefore) << "the screen saver as it was";
   glove_->Receive(200);
-  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop));
+  EXPECT_THAT(glove_->commands(), ElementsAre(sim::Command::Start, sim::Command::Stop))
+      << session_.program().Stderr();
   EXPECT_TRUE(DeviceIsFree(glove_->devicePath())) << "the port closed";
 }
 
