@@ -192,6 +192,14 @@ TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {
   ASSERT_TRUE(RunUntil([&] { return closed; }, 20000));
   EXPECT_TRUE(user.done());
 
+  // Tab leaves the list for the buttons; Alt+G, the list's label's letter, brings it back.
+  keyboard.Key(frame.gloveList(), WXK_TAB);
+  ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() != frame.gloveList(); }, 2000));
+  keyboard.Key(frame.gloveList(), 'g', wxMOD_ALT);
+  EXPECT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == frame.gloveList(); }, 2000))
+      << "the keyboard is on "
+      << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
+
   bool destroyed = false;
   frame.Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
     if (e.GetWindow() == &frame) destroyed = true;

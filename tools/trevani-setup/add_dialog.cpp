@@ -9,6 +9,7 @@
 #include "setup/add_glove.h"
 #include "setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
+#include "tools/trevani-setup/list_label.h"
 
 namespace {
 
@@ -54,10 +55,10 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   auto* top = new wxBoxSizer(wxVERTICAL);
   const int gap = FromDIP(8);
   // On Windows the list holds the system's COM ports: the port is the device.
-  top->Add(new wxStaticText(this, wxID_ANY,
-                            kPortLinks ? "&Devices (plug the glove in and switch it on):"
-                                       : "&Ports (plug the glove in and switch it on):"),
-           0, wxLEFT | wxRIGHT | wxTOP, gap);
+  auto* listLabel = new wxStaticText(this, wxID_ANY,
+                                     kPortLinks ? "&Devices (plug the glove in and switch it on):"
+                                                : "&Ports (plug the glove in and switch it on):");
+  top->Add(listLabel, 0, wxLEFT | wxRIGHT | wxTOP, gap);
   list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(760, 150)),
                          wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "deviceList");
   list_->SetLabel("Devices");
@@ -65,6 +66,7 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   list_->InsertColumn(kName, kPortLinks ? "USB name" : "Name", wxLIST_FORMAT_LEFT, FromDIP(150));
   list_->InsertColumn(kState, "Found", wxLIST_FORMAT_LEFT, FromDIP(270));
   top->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  GiveLabelsLetterTo(this, listLabel, list_);
 
   auto* form = new wxFlexGridSizer(2, gap, gap);
   form->AddGrowableCol(1);

@@ -7,6 +7,7 @@
 #include "setup/calibration.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
+#include "tools/trevani-setup/list_label.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
            0, wxALL, gap);
   picture_ = new GlovePicture(this);
   top->Add(picture_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  top->Add(new wxStaticText(this, wxID_ANY, "&Finger ranges, old and new:"), 0,
-           wxLEFT | wxRIGHT | wxTOP, gap);
+  auto* rangesLabel = new wxStaticText(this, wxID_ANY, "&Finger ranges, old and new:");
+  top->Add(rangesLabel, 0, wxLEFT | wxRIGHT | wxTOP, gap);
   ranges_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 140)),
                            wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "rangeList");
   ranges_->SetLabel("Finger ranges");
+  GiveLabelsLetterTo(this, rangesLabel, ranges_);
   ranges_->InsertColumn(kFinger, "Finger", wxLIST_FORMAT_LEFT, FromDIP(60));
   ranges_->InsertColumn(kOld, "Old range", wxLIST_FORMAT_LEFT, FromDIP(90));
   ranges_->InsertColumn(kNew, "New range", wxLIST_FORMAT_LEFT, FromDIP(90));

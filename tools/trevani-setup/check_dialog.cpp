@@ -4,6 +4,8 @@
 #include <wx/dataobj.h>
 #include <wx/sizer.h>
 
+#include "tools/trevani-setup/list_label.h"
+
 namespace {
 
 enum Column { kVerdict, kWhat, kFix };
@@ -33,10 +35,12 @@ CheckDialog::CheckDialog(wxWindow* parent, const Project& project, const Project
                               "the desktop and the sound device...",
                               wxDefaultPosition, wxDefaultSize, 0, "checkSummary");
   top->Add(summary_, 0, wxALL | wxEXPAND, gap);
-  top->Add(new wxStaticText(this, wxID_ANY, "&Results:"), 0, wxLEFT | wxRIGHT, gap);
+  auto* resultsLabel = new wxStaticText(this, wxID_ANY, "&Results:");
+  top->Add(resultsLabel, 0, wxLEFT | wxRIGHT, gap);
   list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(820, 260)),
                          wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "checkLines");
   list_->SetLabel("Check results");
+  GiveLabelsLetterTo(this, resultsLabel, list_);
   list_->InsertColumn(kVerdict, "Result", wxLIST_FORMAT_LEFT, FromDIP(60));
   list_->InsertColumn(kWhat, "What was looked at", wxLIST_FORMAT_LEFT, FromDIP(420));
   list_->InsertColumn(kFix, "Fix", wxLIST_FORMAT_LEFT, FromDIP(340));

@@ -17,6 +17,7 @@
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
+#include "tools/trevani-setup/list_label.h"
 #include "tools/trevani-setup/pointer_dialog.h"
 
 namespace {
@@ -115,6 +116,7 @@ void SetupFrame::Build() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
+  GiveLabelsLetterTo(this, listLabel, list_);
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, &SetupFrame::OnSelect, this);
   list_->Bind(wxEVT_LIST_ITEM_DESELECTED, &SetupFrame::OnDeselect, this);
   Bind(wxEVT_BUTTON, &SetupFrame::OnAdd, this, ID_ADD);
