@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "glove/project.h"
+#include "tests/e2e/program.h"
 #include "tests/setup_window/setup_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
@@ -64,19 +66,15 @@ bool Contains(const std::vector<std::uint8_t>& file, const std::vector<std::uint
 // The toolkit's question box is the desktop's own dialog, not a window of the toolkit's: it is
 // found on the display by its title, as a user sees it.
 bool ShownBox(const char* title, wxRect& where) {
-  const std::string command = std::string("xdotool search --onlyvisible --name '^") + title +
-                              "$' getwindowgeometry --shell 2>/dev/null";
-  FILE* out = popen(command.c_str(), "r");
-  if (!out) return false;
+  std::istringstream out(e2e::Capture(std::string("xdotool search --onlyvisible --name '^") +
+                                      title + "$' getwindowgeometry --shell 2>/dev/null"));
   int x = -1, y = -1, width = 0, height = 0;
-  char line[128];
-  while (std::fgets(line, sizeof line, out)) {
-    std::sscanf(line, "X=%d", &x);
-    std::sscanf(line, "Y=%d", &y);
-    std::sscanf(line, "WIDTH=%d", &width);
-    std::sscanf(line, "HEIGHT=%d", &height);
+  for (std::string line; std::getline(out, line);) {
+    std::sscanf(line.c_str(), "X=%d", &x);
+    std::sscanf(line.c_str(), "Y=%d", &y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &width);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &height);
   }
-  pclose(out);
   where = wxRect(x, y, width, height);
   return x >= 0 && width > 0;
 }

@@ -7,11 +7,11 @@ void GiveLabelsLetterTo(wxWindow* window, const wxStaticText* label, wxWindow* l
   wxString text;
   const int at = wxControl::FindAccelIndex(label->GetLabel(), &text);
   if (at == wxNOT_FOUND) return;
-  const wxUniChar letter = wxString(text[at]).Upper()[0];
+  const wxChar letter = wxToupper(static_cast<wxChar>(text[at]));
   window->Bind(wxEVT_CHAR_HOOK, [letter, list](wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    const bool ours = event.GetModifiers() == wxMOD_ALT && key > 0 && key < 0x110000 &&
-                      wxString(wxUniChar(key)).Upper()[0] == letter;
+    const wxChar key = event.GetUnicodeKey();  // WXK_NONE for a key that is no character
+    const bool ours =
+        event.GetModifiers() == wxMOD_ALT && key != WXK_NONE && wxToupper(key) == letter;
     if (!ours || wxWindow::FindFocus() == list || !list->IsShownOnScreen() || !list->IsEnabled()) {
       event.Skip();
       return;
