@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two trevani.exe under Wine: the first started on its glove from the command line, the later
 # ones handing it --pause, --resume, --stop and a plain start, as a key binding would. The glove
-# is the Linux zervo-sim reached as COM3, tilted all the time; the pointer is read with xdotool.
+# is the Linux zervo-sim reached as COM3, tilted all the time, to one side and then the other;
+# the pointer is read with xdotool.
 #
 #   hands_free_exe_test.sh TREVANI_EXE ZERVO_PROJECT_EXE ZERVO_SIM WINE
 # Needs WINEPREFIX and DISPLAY (an X server without a window manager, such as Xvfb).
@@ -17,16 +18,23 @@ app_pid= sim_pid=
 trap cleanup_glove_run EXIT
 
 pointer_x() { xdotool getmouselocation --shell | sed -n 's/^X=//p'; }
-# How far the pointer goes in 1.5 seconds, from the middle of the screen (the tilt takes it to
-# the left edge, where it would stop anyway).
+# How far the pointer travels in 1.5 seconds, its steps added up (the tilt turns every 2.5 s).
+# Wine's GetCursorPos reads the X pointer again only 100 ms after the last SetCursorPos, so a
+# run that moves the pointer at every packet never sees xdotool's moves: the pointer goes on
+# from where the run last put it, and may lie at an edge. The glove's turns take it away from
+# there again.
 moved() {
-  local x0 x1
+  local x last travelled=0
   xdotool mousemove 640 512
   sleep 0.2
-  x0=$(pointer_x)
-  sleep 1.5
-  x1=$(pointer_x)
-  echo $((x1 > x0 ? x1 - x0 : x0 - x1))
+  last=$(pointer_x)
+  for _ in $(seq 15); do
+    sleep 0.1
+    x=$(pointer_x)
+    travelled=$((travelled + (x > last ? x - last : last - x)))
+    last=$x
+  done
+  echo "$travelled"
 }
 # The same once the run has got going: on a loaded machine Wine can take a few seconds after
 # "ssss" before the first moves arrive, so up to five measurements are made.
@@ -71,7 +79,9 @@ status=$(second --toggle)
 [ "$status" = 1 ] || fail "--toggle with none running: exit status $status"
 [ "$(windows)" = 0 ] || fail "--toggle with none running opened a window"
 
-echo "0.0 tilt 40 0" >"$work/timeline"
+for t in $(seq 0 5 170); do
+  printf '%s tilt 40 0\n%s.5 tilt -40 0\n' "$t" "$((t + 2))"
+done >"$work/timeline"
 "$zervo_sim" --timeline "$work/timeline" --verbose >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 wait_for 10 test -s "$work/sim.out" || fail "zervo-sim did not start: $(cat "$work/sim.err")"

@@ -110,13 +110,15 @@ std::string WindowsPath(const std::string& path) {
   return dos;
 }
 
-// Runs the Windows program's command line to its end, its output into the file `out`; returns
-// its exit status, or -1 when it did not start or end within 30 seconds.
-int RunProgram(const std::string& commandLine, const std::string& out) {
+// Runs the Windows program's command line to its end, its output into the file `out`; succeeds
+// when it exits 0. A failure says what went wrong (not started, not ended within 30 seconds, or
+// its exit status, with Windows' error codes) followed by the program's output.
+::testing::AssertionResult ProgramSucceeds(const std::string& commandLine, const std::string& out) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE output = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return -1;
+  if (output == INVALID_HANDLE_VALUE)
+    return ::testing::AssertionFailure() << "cannot make " << out << ": error " << GetLastError();
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -127,16 +129,28 @@ int RunProgram(const std::string& commandLine, const std::string& out) {
   std::string line = commandLine;
   const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
+  const DWORD startError = GetLastError();
   CloseHandle(output);
-  if (!started) return -1;
+  if (!started)
+    return ::testing::AssertionFailure() << "not started: error " << startError << ": " << line;
   CloseHandle(process.hThread);
-  DWORD status = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.hProcess, &status);
-  else
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+  DWORD status = 0;
+  if (waited != WAIT_OBJECT_0) {
+    const DWORD waitError = GetLastError();
     TerminateProcess(process.hProcess, 1);
+    result = ::testing::AssertionFailure()
+             << "not ended within 30 s (wait " << waited << ", error " << waitError << ")";
+  } else if (!GetExitCodeProcess(process.hProcess, &status)) {
+    result = ::testing::AssertionFailure() << "no exit status: error " << GetLastError();
+  } else if (status != 0) {
+    result = ::testing::AssertionFailure()
+             << "exit status " << status << " (0x" << std::hex << status << std::dec << ")";
+  }
   CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  if (!result) result << "; its output:\n" << ReadText(out);
+  return result;
 }
 
 // The sweep of a hand that opens and closes: fingers 1 to 4 between known readings, finger 5
@@ -257,7 +271,7 @@ TEST_F(WineSetupWindow, add_listsThePrefixsPorts_registersCOMnAsZervoProjectAdd)
   std::ofstream(Project::FileName(), std::ios::binary | std::ios::trunc) << before;
   const std::string command =
       "\"" + WindowsPath(ZERVO_PROJECT_EXE) + "\" add \"Desk glove\" --port 7 --hand left";
-  ASSERT_EQ(RunProgram(command, temp.File("add.txt")), 0) << ReadText(temp.File("add.txt"));
+  ASSERT_TRUE(ProgramSucceeds(command, temp.File("add.txt")));
   EXPECT_EQ(windowBytes, FileBytes(Project::FileName()));
 }
 
@@ -271,8 +285,7 @@ TEST_F(WineSetupWindow, removeAndAdd_keepGloveAddedMeanwhileByZervoProjectExe) {
   WineGlove glove(kPort, Resting);
   SetupFrame& frame = Open();
   const std::string tool = "\"" + WindowsPath(ZERVO_PROJECT_EXE) + "\" ";
-  ASSERT_EQ(RunProgram(tool + "add \"Glove B\" --port 2 --hand left", temp.File("b.txt")), 0)
-      << ReadText(temp.File("b.txt"));
+  ASSERT_TRUE(ProgramSucceeds(tool + "add \"Glove B\" --port 2 --hand left", temp.File("b.txt")));
   const std::vector<std::uint8_t> withB = FileBytes(Project::FileName());
   // B's entry: all of the file after the count and A's entry (4 + 57 + 7 bytes).
   const std::vector<std::uint8_t> entryB(withB.begin() + 4 + 57 + 7, withB.end());
@@ -287,7 +300,7 @@ TEST_F(WineSetupWindow, removeAndAdd_keepGloveAddedMeanwhileByZervoProjectExe) {
       << "glove B is kept byte for byte";
   EXPECT_EQ(file[0], 1) << "one glove left";
 
-  ASSERT_EQ(RunProgram(tool + "add \"Glove C\" --port 3 --hand right", temp.File("c.txt")), 0);
+  ASSERT_TRUE(ProgramSucceeds(tool + "add \"Glove C\" --port 3 --hand right", temp.File("c.txt")));
   AddThroughDialog(frame, kPort, "Window glove", 0, [&](AddDialog& dialog, long& row) {
     for (long r = 0; r < dialog.deviceList()->GetItemCount(); ++r)
       if (dialog.deviceList()->GetItemText(r, 0) == "COM7") row = r;
