@@ -99,7 +99,15 @@ TEST(LiveSampler, calibrating_widensTheSweptRange_keepsAStillFinger) {
   setup::LiveSampler::Options options;
   options.calibrate = true;
   sampler.Start(StoredGlove(3), options);
-  std::this_thread::sleep_for(1500ms);
+  // A sweep and a half, counted in packets: on a loaded machine the port can take a good part
+  // of a second to open.
+  setup::LiveSample sample;
+  EXPECT_TRUE(Within(10000ms,
+                     [&] {
+                       sampler.Poll(sample);
+                       return sample.packets >= 150;
+                     }))
+      << sample.packets << " packets; " << sample.error;
   sampler.Stop();
   stream.Stop();
   ASSERT_TRUE(sampler.Latest().started) << sampler.Latest().error;
