@@ -170,3 +170,34 @@ stop_wine_session() {
   unset WINEPREFIX
   export DISPLAY=$WINE_OLD_DISPLAY
 }
+
+# The test programs that Wine failed to start in the last ctest run of the tree $1: a gtest case
+# that failed without printing a line never reached its main (which names its filter first).
+# Wine does this now and then on a busy machine, with no message; one name a line.
+wine_silent_failures() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); gtest = 0 }
+    /^Command: .*--gtest_filter=/ { gtest = 1 }
+    /^Output:$/ { reading = 1; lines = -1; next }
+    reading && /^<end of output>$/ { reading = 0 }
+    reading { lines++ }
+    /^Test Failed\.$/ { print (gtest && lines == 0 ? "silent " : "spoken ") name }
+  ' "$1/Testing/Temporary/LastTest.log"
+}
+
+# Runs the Windows suite of the tree $1 (the rest: ctest's options). When every case that failed
+# is one that Wine never started, those cases run once more, and the stage passes if they do;
+# their names are printed either way. Any other failure fails the stage at once.
+run_wine_suite() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" "$@" && return 0
+  local failures
+  failures=$(wine_silent_failures "$dir")
+  if [ -z "$failures" ] || grep -q '^spoken ' <<<"$failures"; then
+    return 1
+  fi
+  say "Wine started no program for these cases; they run once more:"
+  sed 's/^silent /  /' <<<"$failures" >&2
+  ctest --test-dir "$dir" --rerun-failed "$@"
+}

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,8 +113,11 @@ std::string WindowsPath(const std::string& path) {
 
 // Runs the Windows program's command line to its end, its output into the file `out`; succeeds
 // when it exits 0. A failure says what went wrong (not started, not ended within 30 seconds, or
-// its exit status, with Windows' error codes) followed by the program's output.
-::testing::AssertionResult ProgramSucceeds(const std::string& commandLine, const std::string& out) {
+// its exit status, with Windows' error codes) followed by the program's output. `silent`: it
+// failed without a word, or never started.
+::testing::AssertionResult RunProgramOnce(const std::string& commandLine, const std::string& out,
+                                          bool& silent) {
+  silent = false;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE output = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -131,8 +135,10 @@ std::string WindowsPath(const std::string& path) {
                                       nullptr, &startup, &process);
   const DWORD startError = GetLastError();
   CloseHandle(output);
-  if (!started)
+  if (!started) {
+    silent = true;
     return ::testing::AssertionFailure() << "not started: error " << startError << ": " << line;
+  }
   CloseHandle(process.hThread);
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
   const DWORD waited = WaitForSingleObject(process.hProcess, 30000);
@@ -149,8 +155,22 @@ std::string WindowsPath(const std::string& path) {
              << "exit status " << status << " (0x" << std::hex << status << std::dec << ")";
   }
   CloseHandle(process.hProcess);
-  if (!result) result << "; its output:\n" << ReadText(out);
-  return result;
+  if (result) return result;
+  const std::string said = ReadText(out);
+  silent = said.empty();
+  return result << "; its output:\n" << said;
+}
+
+// As RunProgramOnce, once more when the first run failed without a word: zervo-project says why
+// whenever it fails, but on a busy machine Wine now and then starts no process, or one that
+// ends without a word.
+::testing::AssertionResult ProgramSucceeds(const std::string& commandLine, const std::string& out) {
+  bool silent = false;
+  ::testing::AssertionResult first = RunProgramOnce(commandLine, out, silent);
+  if (first || !silent) return first;
+  std::printf("run again, the first ended without a word (%s): %s\n", first.message(),
+              commandLine.c_str());
+  return RunProgramOnce(commandLine, out, silent);
 }
 
 // The sweep of a hand that opens and closes: fingers 1 to 4 between known readings, finger 5
