@@ -19,10 +19,10 @@ trap cleanup_glove_run EXIT
 
 pointer_x() { xdotool getmouselocation --shell | sed -n 's/^X=//p'; }
 # How far the pointer travels in 1.5 seconds, its steps added up (the tilt turns every 2.5 s).
-# Wine's GetCursorPos reads the X pointer again only 100 ms after the last SetCursorPos, so a
-# run that moves the pointer at every packet never sees xdotool's moves: the pointer goes on
-# from where the run last put it, and may lie at an edge. The glove's turns take it away from
-# there again.
+# While a run moves the pointer at every packet, Wine's GetCursorPos gives back the position the
+# run last set and not xdotool's moves (Wine looks at the X pointer again only once the program
+# has left it alone for a while): the pointer goes on from where the run last put it, and may
+# lie at an edge. The glove's turns take it away from there again.
 moved() {
   local x last travelled=0
   xdotool mousemove 640 512
