@@ -36,12 +36,17 @@ enable_source_entries() {
   "${sudo[@]}" apt-get update -qq
 }
 
-# Builds a static, minimal wxMSW (base and core) into <dir>/wxmsw/install once (about 40 minutes
+# The static wxMSW is built for release: without the toolkit's debug checks (wxDEBUG_LEVEL 0), so
+# that a failed check of the toolkit can never open its debug box in a released program. The
+# folder's name carries that, so a cache of the older kind beside it is left alone.
+WXMSW=wxmsw-release
+
+# Builds a static, minimal wxMSW (base and core) into <dir>/$WXMSW/install once (about 40 minutes
 # of CPU on this kind of machine); later calls reuse it.
 build_wxmsw() {
   local dir=$1
-  local prefix=$dir/wxmsw/install
-  local stamp=$dir/wxmsw/built.stamp
+  local prefix=$dir/$WXMSW/install
+  local stamp=$dir/$WXMSW/built.stamp
   [ -f "$stamp" ] && return 0
   local started=$SECONDS
   local src=$dir/wxmsw/src tree
@@ -61,27 +66,27 @@ build_wxmsw() {
       return 1
     }
   fi
-  rm -rf "$prefix" "$dir/wxmsw/build"
-  mkdir -p "$dir/wxmsw/build"
+  rm -rf "$prefix" "$dir/$WXMSW/build"
+  mkdir -p "$dir/$WXMSW/build"
   # Debian's source leaves out the bundled zlib, libpng, libjpeg, libtiff and expat; the program
   # needs none of them (its icon is a Windows resource).
   say "wxMSW: configuring"
-  (cd "$dir/wxmsw/build" && "$tree/configure" --host="$WIN_HOST" --prefix="$prefix" \
+  (cd "$dir/$WXMSW/build" && "$tree/configure" --host="$WIN_HOST" --prefix="$prefix" \
     CC="$WIN_CC" CXX="$WIN_CXX" \
-    --with-msw --disable-shared --enable-unicode --disable-debug_info \
+    --with-msw --disable-shared --enable-unicode --disable-debug_info --disable-debug_flag \
     --disable-webview --disable-mediactrl --disable-stc --disable-ribbon --disable-propgrid \
     --disable-aui --disable-richtext --disable-xrc --disable-html --disable-htmlhelp \
     --disable-webrequest --disable-sound --disable-svg --without-opengl --without-libtiff \
     --without-libjpeg --without-liblzma --without-libcurl --without-expat --without-zlib \
     --without-libpng --with-regex=builtin \
-    >"$dir/wxmsw/configure.log" 2>&1) || {
-    echo "wxMSW configure failed, see $dir/wxmsw/configure.log" >&2
+    >"$dir/$WXMSW/configure.log" 2>&1) || {
+    echo "wxMSW configure failed, see $dir/$WXMSW/configure.log" >&2
     return 1
   }
   say "wxMSW: building (a few minutes)"
-  (cd "$dir/wxmsw/build" && make -j "$(nproc)" >"$dir/wxmsw/make.log" 2>&1 &&
-    make install >>"$dir/wxmsw/make.log" 2>&1) || {
-    echo "wxMSW build failed, see $dir/wxmsw/make.log" >&2
+  (cd "$dir/$WXMSW/build" && make -j "$(nproc)" >"$dir/$WXMSW/make.log" 2>&1 &&
+    make install >>"$dir/$WXMSW/make.log" 2>&1) || {
+    echo "wxMSW build failed, see $dir/$WXMSW/make.log" >&2
     return 1
   }
   touch "$stamp"
@@ -121,7 +126,7 @@ build_windows_tree() {
   build_wxmsw "$WIN_DEPS" || return 1
   build_win_gtest "$WIN_DEPS" "$toolchain" || return 1
   cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DwxWidgets_CONFIG_EXECUTABLE="$WIN_DEPS/wxmsw/install/bin/wx-config" \
+    -DwxWidgets_CONFIG_EXECUTABLE="$WIN_DEPS/$WXMSW/install/bin/wx-config" \
     -DCMAKE_PREFIX_PATH="$WIN_DEPS/gtest/install" -DTREVANI_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
