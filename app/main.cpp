@@ -9,6 +9,7 @@
 
 #include "app/trevaniapp.h"
 #include "platform/session_instance.h"
+#include "platform/toolkit_asserts.h"
 
 wxIMPLEMENT_APP_NO_MAIN(TrevaniApp);
 
@@ -36,6 +37,7 @@ std::optional<platform::Remote> CommandForTheRunningOne(int argc, char** argv) {
 #endif
 
 int main(int argc, char** argv) {
+  platform::ReportToolkitAssertsOnStandardError("trevani");
   platform::PrepareSession();
 #ifndef _WIN32
   // Handed over before the GUI toolkit starts: a shortcut's command comes through at once, and

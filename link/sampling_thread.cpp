@@ -24,12 +24,7 @@ SamplingThread::SamplingThread(DataGlove& glove, Project& project, platform::Mes
       frame(frame),
       port(this->frame),
       sound_(sound),
-      pointer_(std::move(pointer)) {
-  std::string problem;
-  feel_ = ReadFeel(glove.id, &problem);
-  if (!problem.empty())
-    platform::Trace("the glove moves by the classic rules: %s", problem.c_str());
-}
+      pointer_(std::move(pointer)) {}
 
 bool SamplingThread::Sampling() { return glove.sampling && !TestDestroy(); }
 
@@ -66,6 +61,12 @@ wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
 
 wxThread::ExitCode SamplingThread::Entry() {
   running = false;
+  // Read here, not where the run is made: a slow or huge file holds up this thread only, never
+  // the window.
+  std::string problem;
+  feel_ = ReadFeel(glove.id, &problem);
+  if (!problem.empty())
+    platform::Trace("the glove moves by the classic rules: %s", problem.c_str());
   bool waited = false;
   if (!OpenAtStart(waited)) return EndUnopened(waitForPort);
   running = true;

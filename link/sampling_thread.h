@@ -18,8 +18,9 @@
 // applies no rules: the worker lets go of the buttons it holds at the first pass after `paused`
 // is set, and applies the rules again from the first pass after it is cleared.
 //
-// The tilt moves the pointer in the glove's way (see Feel), read from the feel store when the
-// worker is made: classic per pass, or fitted per packet, paced by the time between packets.
+// The tilt moves the pointer in the glove's way (see Feel), read from the feel store as the
+// worker's thread begins: classic per pass, or fitted per packet, paced by the time between
+// packets.
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
@@ -95,5 +96,5 @@ class SamplingThread : public wxThread {
   SerialLink port;
   platform::Sound& sound_;
   PointerFactory pointer_;
-  Feel feel_;  // the glove's way, read from its store when the run is made
+  Feel feel_;  // the glove's way, read from its store as the run's thread begins
 };

@@ -1,7 +1,6 @@
 #include "pointer/feel_store.h"
 
 #include <wx/fileconf.h>
-#include <wx/log.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "glove/locked_edit.h"
 #include "platform/folders.h"
+#include "pointer/whole_ini.h"
 
 namespace {
 
@@ -44,11 +44,8 @@ bool ParseId(const wxString& name, std::int32_t& id) {
 }  // namespace
 
 struct FeelStore::Config {
-  Config() : file(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0) {
-    file.SetExpandEnvVars(false);
-  }
-  explicit Config(wxInputStream& in) : file(in, wxConvUTF8) { file.SetExpandEnvVars(false); }
-  wxFileConfig file;
+  std::unique_ptr<wxFileConfig> ini = EmptyIni();
+  wxFileConfig& file() { return *ini; }
 };
 
 FeelStore::FeelStore() : config_(std::make_unique<Config>()) {}
@@ -59,22 +56,26 @@ std::string FeelStore::FileName() { return platform::ConfigPath("feel.ini"); }
 platform::ReadResult FeelStore::Load(std::string* error) {
   config_ = std::make_unique<Config>();
   readError_.clear();
+  damaged_ = false;
   std::vector<std::uint8_t> bytes;
   read_ = platform::ReadFileBytes(FileName(), bytes, &readError_);
+  if (read_ == platform::ReadResult::kWhole) LoadBytes(bytes);
   if (error) *error = readError_;
-  if (read_ != platform::ReadResult::kWhole) return read_;
-  LoadBytes(bytes);
   return read_;
 }
 
 void FeelStore::LoadBytes(const std::vector<std::uint8_t>& bytes) {
   read_ = platform::ReadResult::kWhole;
   readError_.clear();
-  // A line the parser cannot make sense of is skipped; its complaint is not for the user's
-  // screen (an entry that matters shows up as a glove's problem).
-  wxLogNull quiet;
-  wxMemoryInputStream in(bytes.data(), bytes.size());
-  config_ = std::make_unique<Config>(in);
+  damaged_ = false;
+  WholeIni whole = ReadWholeIni(bytes);
+  config_ = std::make_unique<Config>();
+  config_->ini = std::move(whole.config);
+  if (whole.damage.empty()) return;
+  // Read in part, it would be saved back in part: the other gloves' values would be lost.
+  read_ = platform::ReadResult::kFailed;
+  damaged_ = true;
+  readError_ = FileName() + " cannot be read (" + whole.damage + ")";
 }
 
 Feel FeelStore::StoredFeelOf(std::int32_t id, std::string* problem) const {
@@ -86,7 +87,7 @@ Feel FeelStore::Read(std::int32_t id, std::string* problem, bool* wayUnread) con
   Feel feel;
   std::string trouble;
   const std::string where = FileText(FileName(), id);
-  wxFileConfig& file = config_->file;
+  wxFileConfig& file = config_->file();
   const wxString group = GroupOf(id);
   if (file.HasGroup(group)) {
     const wxString old = file.GetPath();
@@ -142,11 +143,11 @@ Feel FeelStore::FeelOf(std::int32_t id, std::string* problem) const {
   return feel;
 }
 
-bool FeelStore::Has(std::int32_t id) const { return config_->file.HasGroup(GroupOf(id)); }
+bool FeelStore::Has(std::int32_t id) const { return config_->file().HasGroup(GroupOf(id)); }
 
 std::vector<std::int32_t> FeelStore::Ids() const {
   std::vector<std::int32_t> ids;
-  wxFileConfig& file = config_->file;
+  wxFileConfig& file = config_->file();
   const wxString old = file.GetPath();
   file.SetPath("/");
   wxString name;
@@ -161,7 +162,7 @@ std::vector<std::int32_t> FeelStore::Ids() const {
 }
 
 void FeelStore::Set(std::int32_t id, const Feel& feel) {
-  wxFileConfig& file = config_->file;
+  wxFileConfig& file = config_->file();
   const wxString old = file.GetPath();
   file.DeleteGroup(GroupOf(id));
   file.SetPath(GroupOf(id));
@@ -171,14 +172,41 @@ void FeelStore::Set(std::int32_t id, const Feel& feel) {
   file.SetPath(old);
 }
 
-bool FeelStore::Remove(std::int32_t id) { return config_->file.DeleteGroup(GroupOf(id)); }
+bool FeelStore::Remove(std::int32_t id) { return config_->file().DeleteGroup(GroupOf(id)); }
 
 std::string FeelStore::Text() const {
   wxMemoryOutputStream out;
-  config_->file.Save(out, wxConvUTF8);
+  config_->file().Save(out, wxConvUTF8);
   std::string text(out.GetSize(), '\0');
   if (!text.empty()) out.CopyTo(&text[0], text.size());
   return text;
+}
+
+FeelChange FeelChange::All(const Feel& feel) {
+  FeelChange change;
+  change.way = feel.way;
+  for (int v = 0; v < kFeelValues; ++v)
+    change.values[v] = FeelValueOf(feel, static_cast<FeelValue>(v));
+  return change;
+}
+
+bool FeelChange::anyValue() const {
+  for (const std::optional<double>& value : values)
+    if (value) return true;
+  return false;
+}
+
+Feel FeelChange::AppliedTo(Feel feel) const {
+  for (int v = 0; v < kFeelValues; ++v)
+    if (values[v]) SetFeelValue(feel, static_cast<FeelValue>(v), *values[v]);
+  if (way) feel.way = *way;
+  return feel;
+}
+
+std::string DamagedFeelRefusal(const std::string& readError) {
+  return readError +
+         "; it is not saved over, so that the feel of the other gloves is kept: fix the file or "
+         "remove it";
 }
 
 namespace {
@@ -187,8 +215,9 @@ namespace {
 bool Saved(const LockedEdit& edit, std::string& error) {
   switch (edit.outcome) {
     case LockedEdit::kSaved:
-    case LockedEdit::kDeclined:
       return true;
+    case LockedEdit::kDeclined:
+      return error.empty();
     case LockedEdit::kUnreadable:
       error = edit.error + "; it is not saved over, so that the feel of the other gloves is kept";
       return false;
@@ -206,27 +235,47 @@ void Replace(std::vector<std::uint8_t>& bytes, const std::string& text) {
   bytes.assign(text.begin(), text.end());
 }
 
+// The file's bytes read into `store`; false, with the refusal in `error`, when they do not
+// parse whole.
+bool LoadWhole(FeelStore& store, const std::vector<std::uint8_t>& bytes, std::string& error) {
+  store.LoadBytes(bytes);
+  if (!store.damaged()) return true;
+  error = DamagedFeelRefusal(store.readError());
+  return false;
+}
+
 }  // namespace
 
 bool FeelStore::Save(std::string& error) {
+  error.clear();
   if (read_ == platform::ReadResult::kFailed) {
-    error = readError_ + "; it is not saved over, so that the feel of the other gloves is kept";
+    error = damaged_ ? DamagedFeelRefusal(readError_)
+                     : readError_ +
+                           "; it is not saved over, so that the feel of the other gloves is kept";
     return false;
   }
   const std::string text = Text();
   return Saved(EditFileLocked(FileName(),
                               [&](std::vector<std::uint8_t>& bytes) {
+                                FeelStore now;
+                                if (!LoadWhole(now, bytes, error)) return false;
                                 Replace(bytes, text);
                                 return true;
                               }),
                error);
 }
 
-bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error) {
+bool SaveFeel(std::int32_t id, const FeelChange& change, std::string& error, const FeelCheck& check,
+              Feel* saved) {
+  error.clear();
   return Saved(EditFileLocked(FeelStore::FileName(),
                               [&](std::vector<std::uint8_t>& bytes) {
                                 FeelStore store;
-                                store.LoadBytes(bytes);
+                                if (!LoadWhole(store, bytes, error)) return false;
+                                const Feel feel = change.AppliedTo(store.StoredFeelOf(id));
+                                if (saved) *saved = feel;
+                                if (check) error = check(feel);
+                                if (!error.empty()) return false;
                                 store.Set(id, feel);
                                 Replace(bytes, store.Text());
                                 return true;
@@ -235,6 +284,7 @@ bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error) {
 }
 
 bool ForgetFeel(std::int32_t id, std::string& error) {
+  error.clear();
   // No file, no group: nothing to lock or write.
   std::vector<std::uint8_t> now;
   if (platform::ReadFileBytes(FeelStore::FileName(), now) == platform::ReadResult::kMissing)
@@ -242,7 +292,7 @@ bool ForgetFeel(std::int32_t id, std::string& error) {
   return Saved(EditFileLocked(FeelStore::FileName(),
                               [&](std::vector<std::uint8_t>& bytes) {
                                 FeelStore store;
-                                store.LoadBytes(bytes);
+                                if (!LoadWhole(store, bytes, error)) return false;
                                 if (!store.Remove(id)) return false;
                                 Replace(bytes, store.Text());
                                 return true;

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,15 @@ class FeelStore {
   static std::string FileName();
 
   // Reads the file; a missing file is an empty store. kFailed (with the path and the system's
-  // reason in `error`) leaves the store empty and refuses every Save.
+  // reason in `error`) leaves the store empty and refuses every Save; so does a file that does
+  // not parse whole (see pointer/whole_ini.h), which is damaged().
   platform::ReadResult Load(std::string* error = nullptr);
   // The same from the bytes of a file (a whole read).
   void LoadBytes(const std::vector<std::uint8_t>& bytes);
   platform::ReadResult read() const { return read_; }
   const std::string& readError() const { return readError_; }
+  // kFailed since the file was read but does not parse whole.
+  bool damaged() const { return damaged_; }
 
   // The glove's feel as a run uses it: classic when it has no group, and classic with the
   // reason in `problem` when its group cannot be read or holds a value out of range.
@@ -65,12 +70,37 @@ class FeelStore {
   std::unique_ptr<Config> config_;
   platform::ReadResult read_ = platform::ReadResult::kMissing;
   std::string readError_;
+  bool damaged_ = false;
 };
 
-// Read-change-save of one glove's group on the file as it is now, under the file's lock (a
-// change made by another program to another glove is kept). False, with one sentence in `error`,
-// when the file cannot be read whole or the save fails.
-bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error);
+// What a writer gives: the way and the values it sets; the rest stays as stored.
+struct FeelChange {
+  std::optional<Feel::Way> way;
+  std::optional<double> values[kFeelValues];  // by FeelValue
+
+  // Every value and the way of `feel`.
+  static FeelChange All(const Feel& feel);
+  void Set(FeelValue value, double number) { values[static_cast<int>(value)] = number; }
+  bool anyValue() const;
+  Feel AppliedTo(Feel feel) const;
+};
+
+// Asked under the lock with the glove's feel as it would be saved: why not to save it, or empty.
+using FeelCheck = std::function<std::string(const Feel& result)>;
+
+// Read-change-save of one glove's group on the file as it is now, under the file's lock: the
+// group read afresh there gets only what `change` gives (a value set meanwhile by another
+// program, for this glove or another, is kept). False, with one sentence in `error`, when the
+// file cannot be read whole, `check` answers why not, or the save fails. `saved`: the glove's
+// feel as saved (or as it would have been).
+bool SaveFeel(std::int32_t id, const FeelChange& change, std::string& error,
+              const FeelCheck& check = {}, Feel* saved = nullptr);
+// The same for all of `feel`: the way and every value.
+inline bool SaveFeel(std::int32_t id, const Feel& feel, std::string& error) {
+  return SaveFeel(id, FeelChange::All(feel), error);
+}
+// The sentence a writer ends with on a file that does not parse whole.
+std::string DamagedFeelRefusal(const std::string& readError);
 // Drops the glove's group from the file; true also when it had none (nothing is written then).
 bool ForgetFeel(std::int32_t id, std::string& error);
 // What a run uses: the file read now, and the glove's feel in it (see FeelStore::FeelOf).

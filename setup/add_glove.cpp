@@ -1,10 +1,26 @@
 #include "setup/add_glove.h"
 
+#include "pointer/feel_store.h"
 #include "setup/calibration.h"
 #include "setup/com_port_name.h"
 #include "setup/port_link.h"
 
 namespace setup {
+
+namespace {
+
+// False, with the reason, when a group left for `id` may still be there. A feel file that does
+// not parse whole moves every glove the classic way until it is mended; it stops no add.
+bool ForgetStaleFeel(std::int32_t id, std::string& error) {
+  FeelStore store;
+  store.Load();
+  if (store.damaged() || ForgetFeel(id, error)) return true;
+  error = "the feel left for id " + std::to_string(id) + " cannot be dropped (" + error +
+          "), so the new glove would inherit it; nothing was changed";
+  return false;
+}
+
+}  // namespace
 
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error) {
@@ -29,12 +45,15 @@ bool AddGlove(Project& project, const Project::FileState& state, const AddReques
   if (linked && !MakePortLink(request.port, request.device, added.previous, error)) return false;
   // The glove goes into the file as it is now, under its lock: a glove that another program
   // added since `project` was read stays, and the new one takes the id after it.
+  // A feel left in feel.ini for the id it gets (a glove removed while its feel could not go with
+  // it) is dropped first: the new glove does not inherit it.
+  std::string feelError;
   const LockedEdit edit = project.Edit([&](Project& fresh) {
     added.id = fresh.AddGlove(request.label, request.port, request.type).id;
-    return true;
+    return ForgetStaleFeel(added.id, feelError);
   });
   if (!edit.saved()) {
-    error = EditRefusal(edit);
+    error = feelError.empty() ? EditRefusal(edit) : feelError;
     if (linked) {
       std::string restoreError;
       RestorePortLink(request.port, added.previous, restoreError);

@@ -98,7 +98,11 @@ void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport&
   if (!problem.empty()) {
     const std::string id = std::to_string(glove.id);
     report.Warn(what + "the classic rules, since " + problem,
-                store.read() == platform::ReadResult::kFailed
+                store.damaged()
+                    ? "mend " + FeelStore::FileName() +
+                          " or remove it (then each glove moves by the classic rules until its "
+                          "feel is set again with zervo-project feel ID)"
+                : store.read() == platform::ReadResult::kFailed
                     ? "give this user read and write access to " + FeelStore::FileName()
                     : "set the values again with zervo-project feel " + id +
                           " --fitted ..., or keep the classic rules with zervo-project feel " + id +

@@ -70,6 +70,9 @@ FeelMeasure::Outcome FeelMeasure::Result() const {
   }
   outcome.feel.centreX = Tenths(centreX());
   outcome.feel.centreY = Tenths(centreY());
+  outcome.change.way = Feel::Way::kFitted;
+  outcome.change.Set(FeelValue::kCentreX, outcome.feel.centreX);
+  outcome.change.Set(FeelValue::kCentreY, outcome.feel.centreY);
   for (FeelValue centre : {FeelValue::kCentreX, FeelValue::kCentreY}) {
     const std::string problem = FeelValueProblem(outcome.feel, centre);
     if (!problem.empty() && outcome.problem.empty())
@@ -97,9 +100,11 @@ FeelMeasure::Outcome FeelMeasure::Result() const {
       outcome.notes.push_back(name + ": the hand tilted " + Degrees(seen) +
                               " degrees that way; it is held at " + Degrees(range.high));
       SetFeelValue(outcome.feel, reach.value, range.high);
+      outcome.change.Set(reach.value, range.high);
       continue;
     }
     SetFeelValue(outcome.feel, reach.value, seen);
+    outcome.change.Set(reach.value, seen);
   }
   if (outcome.problem.empty()) outcome.problem = FeelProblem(outcome.feel);
   return outcome;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pointer/feel.h"
+#include "pointer/feel_store.h"
 
 namespace setup {
 
@@ -48,6 +49,7 @@ class FeelMeasure {
 
   struct Outcome {
     Feel feel;                       // the stored feel, fitted, with what was measured
+    FeelChange change;               // what a save sets: the way, the centre, the reaches taken
     std::vector<std::string> notes;  // a direction kept or held to its range, in words
     std::string problem;             // why nothing can be saved; empty when it can
   };

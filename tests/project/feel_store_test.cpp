@@ -110,9 +110,7 @@ TEST_F(FeelFile, badEntries_makeThatGloveClassic_withTheReason) {
       "[2]\nway=fitted\nfastest=9000\n"
       "[3]\nway=sideways\n"
       "[4]\nway=classic\ncurve=99\n"
-      "[5]\nway=fitted\nreach_up=12\n"
-      "garbage line without a group or equals sign\n"
-      "[6\nway=fitted\n");
+      "[5]\nway=fitted\nreach_up=12\n");
   const std::string file = FeelStore::FileName();
   const struct {
     std::int32_t id;
@@ -154,6 +152,90 @@ TEST_F(FeelFile, unreadableFile_isNeverSavedOver) {
   EXPECT_THAT(error, HasSubstr("it is not saved over"));
   EXPECT_FALSE(ForgetFeel(1, error));
   EXPECT_TRUE(fs::is_directory(FeelStore::FileName()));
+}
+
+// A file that does not parse whole (by the parser's account, or bytes it would drop without a
+// word) cannot be read: every glove moves classic with the reason, and no writer saves over it,
+// since what was skipped would be lost; the good group before the damage is kept as it was.
+TEST_F(FeelFile, damagedFile_cannotBeRead_andIsNeverSavedOver) {
+  const std::string good = "[2]\nway=fitted\nfastest=700\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* damage;
+  } cases[] = {
+      {"group written twice", "[1]\nway=fitted\n" + good + "[1]\nfastest=800\n",
+       "line 6: group [1] was begun before, on line 1"},
+      {"group path written twice", "[a/b]\n" + good + "[a//b]\n",
+       "line 5: group [a/b] was begun before, on line 1"},
+      {"group without its bracket", good + "\n[1\nway=fitted\n",
+       "line 5: the group name has no closing ']'"},
+      {"binary line",
+       good + "\xff\xfe\x01"
+              "binary\x9c\n[1]\nway=classic\n",
+       "line 4 is not text"},
+      {"NUL byte", good + std::string("[1]\nway=fit\0ted\n", 16), "line 5 is not text"},
+      {"line without '='", good + "garbage line\n",
+       "line 4: neither a group name in brackets nor a name = value"},
+      {"text after a group name", "[2] and more\nway=fitted\n",
+       "line 1: text after the group name"},
+      {"value given twice", good + "fastest=900\n",
+       "line 4: 'fastest' is given a second time in its group"},
+  };
+  const std::string file = FeelStore::FileName();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.text);
+    FeelStore store;
+    std::string error;
+    EXPECT_EQ(store.Load(&error), platform::ReadResult::kFailed);
+    EXPECT_TRUE(store.damaged());
+    EXPECT_EQ(error, file + " cannot be read (" + c.damage + ")");
+    std::string problem;
+    EXPECT_FALSE(store.FeelOf(2, &problem).fitted());
+    EXPECT_EQ(problem, error);
+    std::string refusal;
+    EXPECT_FALSE(ReadFeel(2, &refusal).fitted());
+    EXPECT_EQ(refusal, error);
+
+    FeelChange faster;
+    faster.way = Feel::Way::kFitted;
+    faster.Set(FeelValue::kFastest, 600);
+    EXPECT_FALSE(SaveFeel(1, faster, error));
+    EXPECT_EQ(error, file + " cannot be read (" + c.damage +
+                         "); it is not saved over, so that the feel of the other gloves is kept: "
+                         "fix the file or remove it");
+    EXPECT_FALSE(ForgetFeel(2, error));
+    EXPECT_FALSE(store.Save(error));
+    EXPECT_THAT(error, HasSubstr("fix the file or remove it"));
+    EXPECT_EQ(ReadText(file), c.text);
+  }
+}
+
+// Each writer changes only what it was given, on the group as it is under the lock: a value set
+// by another writer since this one read the file stays, and a check of the result refuses it.
+TEST_F(FeelFile, change_setsOnlyTheValuesGiven_overTheGroupAsItIsNow) {
+  Write("[1]\nway=fitted\nfastest=700\ncurve=1.5\n");
+  FeelChange slower;
+  slower.Set(FeelValue::kSlowest, 20);
+  std::string error;
+  Feel saved;
+  ASSERT_TRUE(SaveFeel(1, slower, error, {}, &saved)) << error;
+  EXPECT_TRUE(saved.fitted());
+  FeelStore store;
+  store.Load();
+  EXPECT_EQ(store.FeelOf(1).fastest, 700);
+  EXPECT_EQ(store.FeelOf(1).curve, 1.5);
+  EXPECT_EQ(store.FeelOf(1).slowest, 20);
+
+  const std::string before = ReadText(FeelStore::FileName());
+  FeelChange steep;
+  steep.Set(FeelValue::kCurve, 3);
+  EXPECT_FALSE(SaveFeel(1, steep, error, [](const Feel& result) {
+    return result.curve == 3 && result.fastest == 700 ? "refused" : "";
+  }));
+  EXPECT_EQ(error, "refused");
+  EXPECT_EQ(ReadText(FeelStore::FileName()), before);
 }
 
 }  // namespace

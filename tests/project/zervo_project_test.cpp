@@ -458,18 +458,19 @@ TEST_F(ZervoProject, feel_badValues_refusedWithTheirRange) {
     std::vector<std::string> args;
     const char* error;
   } cases[] = {
-      {{"--dead-zone", "61"}, "dead zone 61 is out of range: give 0 to 60"},
+      {{"--dead-zone", "61"}, "--dead-zone 61 is out of range: give 0 to 60"},
       {{"--dead-zone", "40"}, "reach left 40 is out of range: give 42 to 90"},
-      {{"--reach", "9"}, "reach left 9 is out of range: give 10 to 90"},
-      {{"--reach-down", "91"}, "reach down 91 is out of range: give 10 to 90"},
-      {{"--slowest", "0"}, "slowest 0 is out of range: give 1 to 500"},
-      {{"--slowest", "600"}, "slowest 600 is out of range: give 1 to 500"},
-      {{"--slowest", "50", "--fastest", "40"}, "fastest 40 is out of range: give 50 to 5000"},
-      {{"--fastest", "5001"}, "fastest 5001 is out of range: give 10 to 5000"},
-      {{"--curve", "0.4"}, "curve 0.4 is out of range: give 0.5 to 4"},
-      {{"--curve", "4.5"}, "curve 4.5 is out of range: give 0.5 to 4"},
-      {{"--centre", "61,0"}, "centre x 61 is out of range: give -60 to 60"},
-      {{"--centre", "0,-61"}, "centre y -61 is out of range: give -60 to 60"},
+      {{"--reach", "9"}, "--reach 9 is out of range: give 10 to 90"},
+      {{"--reach", "30", "--reach-up", "9"}, "--reach-up 9 is out of range: give 10 to 90"},
+      {{"--reach-down", "91"}, "--reach-down 91 is out of range: give 10 to 90"},
+      {{"--slowest", "0"}, "--slowest 0 is out of range: give 1 to 500"},
+      {{"--slowest", "600"}, "--slowest 600 is out of range: give 1 to 500"},
+      {{"--slowest", "50", "--fastest", "40"}, "--fastest 40 is out of range: give 50 to 5000"},
+      {{"--fastest", "5001"}, "--fastest 5001 is out of range: give 10 to 5000"},
+      {{"--curve", "0.4"}, "--curve 0.4 is out of range: give 0.5 to 4"},
+      {{"--curve", "4.5"}, "--curve 4.5 is out of range: give 0.5 to 4"},
+      {{"--centre", "61,0"}, "--centre: centre x 61 is out of range: give -60 to 60"},
+      {{"--centre", "0,-61"}, "--centre: centre y -61 is out of range: give -60 to 60"},
       {{"--centre", "5"}, "bad centre '5': give two numbers X,Y"},
       {{"--curve", "steep"}, "bad number 'steep'"},
       {{"--slowest", "nan"}, "bad number 'nan'"},
@@ -545,6 +546,125 @@ TEST_F(ZervoProject, feel_unreadableFile_nothingSavedOverIt) {
   EXPECT_EQ(ReadText(Project::FileName()), project);
   EXPECT_TRUE(fs::is_directory(FeelStore::FileName()));
 }
+// --reach sets the four directions, and a direction given with it goes over it (the guide's own
+// example).
+TEST_F(ZervoProject, feel_reachWithOneDirection_thatDirectionOverIt) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  ExpectSuccess(
+      Tool({"feel", "1", "--fitted", "--dead-zone", "6", "--reach", "35", "--reach-left", "25"}));
+  FeelStore store;
+  store.Load();
+  const Feel feel = store.FeelOf(1);
+  EXPECT_EQ(feel.deadZone, 6);
+  EXPECT_EQ(feel.reachLeft, 25);
+  EXPECT_EQ(feel.reachRight, 35);
+  EXPECT_EQ(feel.reachUp, 35);
+  EXPECT_EQ(feel.reachDown, 35);
+}
+
+// Nine writers at once, each for another value: every value is in the file after, since each
+// changes only its own value on the group as it is under the lock.
+TEST_F(ZervoProject, feel_overlappingWriters_keepEveryValue) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  const struct {
+    const char* option;
+    const char* number;
+    FeelValue value;
+  } writers[] = {
+      {"--dead-zone", "5", FeelValue::kDeadZone},
+      {"--reach-left", "21", FeelValue::kReachLeft},
+      {"--reach-right", "22", FeelValue::kReachRight},
+      {"--reach-up", "23", FeelValue::kReachUp},
+      {"--reach-down", "24", FeelValue::kReachDown},
+      {"--slowest", "12", FeelValue::kSlowest},
+      {"--fastest", "900", FeelValue::kFastest},
+      {"--curve", "1.5", FeelValue::kCurve},
+      {"--fitted", nullptr, FeelValue::kCentreX},
+  };
+  std::vector<pid_t> pids;
+  for (const auto& writer : writers) {
+    std::vector<std::string> all = {ZERVO_PROJECT_BINARY, "feel", "1", writer.option};
+    if (writer.number) all.push_back(writer.number);
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, 1) < 0) _exit(126);
+      execve(argv[0], argv.data(), environ);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  const Feel feel = store.FeelOf(1);
+  EXPECT_TRUE(feel.fitted());
+  for (const auto& writer : writers) {
+    if (!writer.number) continue;
+    EXPECT_EQ(FeelValueOf(feel, writer.value), std::strtod(writer.number, nullptr))
+        << writer.option;
+  }
+}
+
+// A feel.ini that does not parse whole, with a good group for glove 2 in it: check names what
+// is wrong and what to do, feel and measure refuse to save over it, and the file stays as it was.
+TEST_F(ZervoProject, feel_damagedFile_namedInCheck_andNeverSavedOver) {
+  ASSERT_EQ(Tool({"add", "one", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "two", "--port", "3", "--hand", "right"}).status, 0);
+  const struct {
+    const char* name;
+    std::string text;
+    const char* damage;
+  } cases[] = {
+      {"group written twice", "[1]\nway=fitted\n[2]\nway=fitted\n[1]\nfastest=800\n",
+       "line 5: group [1] was begun before, on line 1"},
+      {"group without its bracket", "[2]\nway=fitted\nfastest=700\n[1\nway=fitted\n",
+       "line 4: the group name has no closing ']'"},
+      {"binary line", "[2]\nway=fitted\nfastest=700\n\xff\xfe\x01\x9c\n", "line 4 is not text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(FeelStore::FileName(), std::ios::binary) << c.text;
+    const std::string reason = FeelStore::FileName() + " cannot be read (" + c.damage + ")";
+    ToolRun run = Tool({"check"});
+    EXPECT_TRUE(Contains(run.out,
+                         "warn  pointer of glove 2 \"two\": moves by the classic rules, "
+                         "since " +
+                             reason + "\n      mend " + FeelStore::FileName() + " or remove it"))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    run = Tool({"feel", "1", "--fitted", "--fastest", "600"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, reason + "; it is not saved over, so that the feel of the other "
+                                           "gloves is kept: fix the file or remove it"))
+        << run.err;
+    run = Tool({"feel", "2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Contains(run.err, "warning: " + reason)) << run.err;
+    EXPECT_EQ(ReadText(FeelStore::FileName()), c.text);
+  }
+}
+
+// A glove added under an id whose feel was left in feel.ini (by a removal that could not drop
+// it, or a file from elsewhere) starts classic: add drops that group.
+TEST_F(ZervoProject, add_dropsTheFeelLeftForItsId) {
+  fs::create_directories(home.configFolder());
+  std::ofstream(FeelStore::FileName()) << "[1]\nway=fitted\nfastest=321\n[7]\nway=fitted\n";
+  ExpectSuccess(Tool({"add", "new", "--port", "2", "--hand", "left"}));
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  EXPECT_FALSE(store.Has(1));
+  EXPECT_TRUE(store.Has(7)) << "another id's group stays";
+}
+
 }  // namespace
 
 // A label that holds terminal control sequences (clear the screen, retitle the window) or the

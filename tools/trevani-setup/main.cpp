@@ -4,11 +4,13 @@
 #include <wx/app.h>
 
 #include "platform/session_instance.h"
+#include "platform/toolkit_asserts.h"
 #include "tools/trevani-setup/setup_app.h"
 
 wxIMPLEMENT_APP_NO_MAIN(SetupApp);
 
 int main(int argc, char** argv) {
+  platform::ReportToolkitAssertsOnStandardError("trevani-setup");
   platform::PrepareSession();
   return wxEntry(argc, argv);
 }

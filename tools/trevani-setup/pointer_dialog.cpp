@@ -8,6 +8,7 @@
 
 #include "pointer/feel_store.h"
 #include "pointer/tilt_speed.h"
+#include "setup/glove_feel_save.h"
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/status_line.h"
 #include "tools/trevani-setup/tilt_dial.h"
@@ -124,11 +125,13 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   Bind(wxEVT_CLOSE_WINDOW, &PointerDialog::OnClose, this);
 
   SetSizerAndFit(top);
+  opened_ = stored;
   ShowValues(stored);
   (stored.fitted() ? fitted_ : classic_)->SetFocus();
   if (!readable)
     notice_ = wxString::FromUTF8(Sentence(readError)) +
-              " Nothing can be saved until the file can be read.";
+              (store.damaged() ? " Nothing can be saved until the file is mended or removed."
+                               : " Nothing can be saved until the file can be read.");
   else if (!problem.empty())
     notice_ = wxString::FromUTF8(Sentence(problem)) + " The glove moves the classic way.";
   if (!notice_.empty()) SetStatus(notice_);
@@ -376,8 +379,22 @@ void PointerDialog::OnSave(wxCommandEvent&) {
     if (rows_[row]->number()->IsEnabled()) rows_[row]->Focus();
     return;
   }
+  // Only what differs from what was shown at the start goes in, over the group as it is now:
+  // a value set meanwhile by another program, and one left alone, stay as they are stored.
+  FeelChange change;
+  if (feel->way != opened_.way) change.way = feel->way;
+  for (int i = 0; i < kFeelValues; ++i) {
+    const FeelValue value = static_cast<FeelValue>(i);
+    if (FeelValueOf(*feel, value) != FeelValueOf(opened_, value))
+      change.Set(value, FeelValueOf(*feel, value));
+  }
+  const FeelCheck inRange = [](const Feel& result) {
+    const std::string problem = FeelProblem(result);
+    return problem.empty() ? problem
+                           : "with the values stored meanwhile by another program, " + problem;
+  };
   std::string error;
-  if (!SaveFeel(glove_.id, *feel, error)) {
+  if (!setup::SaveGloveFeel(glove_, change, error, inRange)) {
     SetStatus(wxString::FromUTF8(Sentence(error)) + " Nothing was changed.");
     return;
   }

@@ -70,6 +70,7 @@ class PointerDialog : public wxDialog {
   bool canSave_ = true;  // false when feel.ini was there but could not be read
   wxString notice_;      // why the stored values could not be used, when they could not
   Feel shown_;           // the last values that were all accepted: what the dial draws
+  Feel opened_;          // the values stored when the dialog opened: what Save leaves alone
   bool saved_ = false;
   LiveGlove live_;
   LiveGlove::State state_ = LiveGlove::State::kOpening;

@@ -35,8 +35,10 @@ int ValueRow::Position(double value) const {
   return static_cast<int>(std::lround((value - look_.low) / look_.step));
 }
 
-std::optional<double> ValueRow::Value() const {
-  const wxString text = number_->GetValue().Strip(wxString::both);
+namespace {
+
+std::optional<double> Parsed(const wxString& typed) {
+  const wxString text = typed.Strip(wxString::both);
   double value = 0;
   // The user's own decimal mark, or a point.
   if (!text.ToDouble(&value) && !text.ToCDouble(&value)) return std::nullopt;
@@ -44,8 +46,21 @@ std::optional<double> ValueRow::Value() const {
   return value;
 }
 
+// The value with as many digits as it has (at least four), so that it reads back the same.
+wxString AllDigits(double value) {
+  for (int digits = 4; digits < 17; ++digits) {
+    const wxString text = wxString::Format("%.*g", digits, value);
+    if (Parsed(text) == value) return text;
+  }
+  return wxString::Format("%.17g", value);
+}
+
+}  // namespace
+
+std::optional<double> ValueRow::Value() const { return Parsed(number_->GetValue()); }
+
 void ValueRow::Set(double value) {
-  number_->ChangeValue(wxString::Format("%.4g", value));
+  number_->ChangeValue(AllDigits(value));
   MoveSlider();
 }
 

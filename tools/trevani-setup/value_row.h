@@ -32,7 +32,7 @@ class ValueRow {
   // The number as typed; empty when it is not a number.
   std::optional<double> Value() const;
   // Shows `value` in both controls (the slider at its end for a value beyond it), without
-  // telling the dialog.
+  // telling the dialog; the number with all its digits, so that Value() gives it back as it was.
   void Set(double value);
   void Enable(bool enable);
   // Where the keyboard goes for this value: its number.

@@ -4,6 +4,7 @@
 
 #include "glove/label_text.h"
 #include "pointer/feel_store.h"
+#include "setup/glove_feel_save.h"
 #include "tools/zervo-project/terminal_text.h"
 
 namespace {
@@ -29,6 +30,22 @@ void PrintValues(const Feel& feel) {
     std::printf("  %-12s %s%s\n", FeelValueName(value), Number(FeelValueOf(feel, value)).c_str(),
                 unit.empty() ? "" : (" " + unit).c_str());
   }
+}
+
+// The first value out of range in `result`; one the user gave is named by the option that gave
+// it ("--reach 5 is out of range: ...").
+std::string Refusal(const Feel& result, const FeelRequest& request) {
+  for (int v = 0; v < kFeelValues; ++v) {
+    const FeelValue value = static_cast<FeelValue>(v);
+    const std::string problem = FeelValueProblem(result, value);
+    if (problem.empty()) continue;
+    const std::string& option = request.options[v];
+    if (option.empty()) return problem;
+    if (value == FeelValue::kCentreX || value == FeelValue::kCentreY)
+      return option + ": " + problem;
+    return option + problem.substr(std::string(FeelValueName(value)).size());
+  }
+  return std::string();
 }
 
 std::string Named(const DataGlove& glove) {
@@ -79,28 +96,30 @@ int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request)
   FeelStore store;
   std::string error;
   if (store.Load(&error) == platform::ReadResult::kFailed) {
-    Fail(error + "; nothing was changed");
+    Fail((store.damaged() ? DamagedFeelRefusal(error) : error) + "; nothing was changed");
     return 1;
   }
-  // The stored values are the start (the defaults where there are none, or where an entry
-  // cannot be read); what is given replaces them.
-  Feel feel = store.StoredFeelOf(id);
+  // What is given replaces the stored values as they are under the lock; the rest stays.
+  FeelChange change;
   for (int v = 0; v < kFeelValues; ++v)
-    if (request.values[v]) SetFeelValue(feel, static_cast<FeelValue>(v), *request.values[v]);
-  if (request.fitted) feel.way = Feel::Way::kFitted;
-  if (request.classic) feel.way = Feel::Way::kClassic;
+    if (request.values[v]) change.values[v] = *request.values[v];
+  if (request.fitted) change.way = Feel::Way::kFitted;
+  if (request.classic) change.way = Feel::Way::kClassic;
   // Only the values given are refused with a usage error; a stored one that is out of range
   // (a hand-edited file) is named the same way.
-  bool valuesGiven = false;
-  for (const std::optional<double>& value : request.values) valuesGiven |= value.has_value();
-  const std::string problem = feel.fitted() || valuesGiven ? FeelProblem(feel) : std::string();
-  if (!problem.empty()) {
-    std::fprintf(stderr,
-                 "zervo-project: %s; nothing was changed\nTry 'zervo-project feel --help'.\n",
-                 problem.c_str());
-    return 2;
-  }
-  if (!SaveFeel(id, feel, error)) {
+  std::string problem;
+  const FeelCheck inRange = [&](const Feel& result) {
+    problem = result.fitted() || change.anyValue() ? Refusal(result, request) : std::string();
+    return problem;
+  };
+  Feel feel;
+  if (!setup::SaveGloveFeel(*glove, change, error, inRange, &feel)) {
+    if (!problem.empty()) {
+      std::fprintf(stderr,
+                   "zervo-project: %s; nothing was changed\nTry 'zervo-project feel --help'.\n",
+                   problem.c_str());
+      return 2;
+    }
     Fail(error);
     return 1;
   }

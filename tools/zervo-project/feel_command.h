@@ -13,11 +13,16 @@ struct FeelRequest {
   bool fitted = false;   // switch to the fitted motion
   bool classic = false;  // switch back to the classic rules, keeping the values
   std::optional<double> values[kFeelValues];  // given on the command line, by FeelValue
+  std::string options[kFeelValues];           // the option that gave each ("--reach")
+  void Give(FeelValue value, double number, const std::string& option) {
+    values[static_cast<int>(value)] = number;
+    options[static_cast<int>(value)] = option;
+  }
   bool any() const;
 };
 
 // Prints the glove's way and values (and why it moves classic, when its entry is not in order).
 int ShowFeel(const Project& project, std::int32_t id);
 // Changes the glove's way and values as asked and saves them. A value out of its range is
-// refused with exit status 2 and nothing saved.
+// refused with exit status 2 and nothing saved; a value given is named by its option.
 int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request);

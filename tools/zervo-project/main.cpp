@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "glove/project.h"
+#include "platform/toolkit_asserts.h"
 #include "setup/detect.h"
 #include "tools/zervo-project/autostart_command.h"
 #include "tools/zervo-project/commands.h"
@@ -128,6 +130,7 @@ bool ParseCentre(const std::string& text, double& x, double& y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ReportToolkitAssertsOnStandardError("zervo-project");
   CLI::App app{"Manages the gloves of the project file and sets a glove up for a run.",
                "zervo-project"};
   app.set_version_flag("--version", std::string("zervo-project ") + TREVANI_VERSION);
@@ -240,10 +243,13 @@ int main(int argc, char** argv) {
       "moves it by the classic rules again (a step of a ninth of the tilt on each packet beyond "
       "30 degrees); the fitted values are kept");
   fitted->excludes(classic);
+  std::vector<std::pair<CLI::Option*, FeelValue>> valueOptions;
   const auto value = [&](const char* name, FeelValue which, const char* type, const char* help) {
-    return feel->add_option(name, feelValues[static_cast<int>(which)], help)
-        ->type_name(type)
-        ->check(FeelNumber());
+    CLI::Option* option = feel->add_option(name, feelValues[static_cast<int>(which)], help)
+                              ->type_name(type)
+                              ->check(FeelNumber());
+    valueOptions.emplace_back(option, which);
+    return option;
   };
   value("--dead-zone", FeelValue::kDeadZone, "D",
         "degrees either side of the centre that move nothing (0 to 60; 8 at first)");
@@ -257,7 +263,7 @@ int main(int argc, char** argv) {
                              std::pair{"--reach-right", FeelValue::kReachRight},
                              std::pair{"--reach-up", FeelValue::kReachUp},
                              std::pair{"--reach-down", FeelValue::kReachDown}})
-    value(name, which, "D", "the reach of that direction alone")->excludes(reach);
+    value(name, which, "D", "the reach of that direction alone (over --reach for that one)");
   value("--slowest", FeelValue::kSlowest, "V",
         "pixels per second just outside the dead zone (1 to 500; 10 at first)");
   value("--fastest", FeelValue::kFastest, "V",
@@ -313,16 +319,20 @@ int main(int argc, char** argv) {
   request.type = hand == "left" ? 1 : 0;
   std::int32_t gloveId = 0;
   ParseInt32(id, gloveId);
-  for (int v = 0; v < kFeelValues; ++v)
-    if (!feelValues[v].empty()) feelRequest.values[v] = std::strtod(feelValues[v].c_str(), nullptr);
+  // --reach sets the four directions; one given by itself goes over it.
   if (!reachAll.empty())
     for (FeelValue which : {FeelValue::kReachLeft, FeelValue::kReachRight, FeelValue::kReachUp,
                             FeelValue::kReachDown})
-      feelRequest.values[static_cast<int>(which)] = std::strtod(reachAll.c_str(), nullptr);
+      feelRequest.Give(which, std::strtod(reachAll.c_str(), nullptr), reach->get_name());
+  for (const auto& [option, which] : valueOptions) {
+    const std::string& text = feelValues[static_cast<int>(which)];
+    if (!text.empty())
+      feelRequest.Give(which, std::strtod(text.c_str(), nullptr), option->get_name());
+  }
   double centreX = 0, centreY = 0;
   if (ParseCentre(centre, centreX, centreY)) {
-    feelRequest.values[static_cast<int>(FeelValue::kCentreX)] = centreX;
-    feelRequest.values[static_cast<int>(FeelValue::kCentreY)] = centreY;
+    feelRequest.Give(FeelValue::kCentreX, centreX, "--centre");
+    feelRequest.Give(FeelValue::kCentreY, centreY, "--centre");
   }
   const double limit = seconds.empty() ? 0 : std::strtod(seconds.c_str(), nullptr);
 

@@ -11,6 +11,7 @@
 #include "pointer/feel_store.h"
 #include "setup/calibration.h"
 #include "setup/feel_measure.h"
+#include "setup/glove_feel_save.h"
 #include "setup/glove_recording.h"
 #include "setup/live_sampler.h"
 #include "tools/zervo-project/commands.h"
@@ -230,7 +231,7 @@ int MeasureFeel(const Project& project, std::int32_t id, double seconds) {
   FeelStore store;
   std::string error;
   if (store.Load(&error) == platform::ReadResult::kFailed) {
-    Fail(error + "; nothing was measured");
+    Fail((store.damaged() ? DamagedFeelRefusal(error) : error) + "; nothing was measured");
     return 1;
   }
   setup::FeelMeasure measure(store.StoredFeelOf(id));
@@ -267,7 +268,7 @@ int MeasureFeel(const Project& project, std::int32_t id, double seconds) {
     Fail(outcome.problem + "; the feel was not changed");
     return 1;
   }
-  const Feel& feel = outcome.feel;
+  Feel feel = outcome.feel;
   std::printf(
       "\nMeasured for glove %d: centre %s,%s; reach left %s, right %s, up %s, down %s "
       "degrees\n",
@@ -275,7 +276,12 @@ int MeasureFeel(const Project& project, std::int32_t id, double seconds) {
       Tenth(feel.reachLeft).c_str(), Tenth(feel.reachRight).c_str(), Tenth(feel.reachUp).c_str(),
       Tenth(feel.reachDown).c_str());
   for (const std::string& note : outcome.notes) Fail("warning: " + note);
-  if (!SaveFeel(id, feel, error)) {
+  // Only what was measured goes in, over the group as it is now: a value set meanwhile stays.
+  const FeelCheck inRange = [](const Feel& result) {
+    const std::string problem = FeelProblem(result);
+    return problem.empty() ? problem : problem + "; the feel was not changed";
+  };
+  if (!setup::SaveGloveFeel(*stored, outcome.change, error, inRange, &feel)) {
     Fail(error);
     return 1;
   }
