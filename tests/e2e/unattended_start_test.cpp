@@ -33,8 +33,8 @@ using testing::Contains;
 using testing::HasSubstr;
 
 // Boxes of the program: "Message" gives an empty X title, the toolkit's log boxes end in "Error"
-// or "Information" after the application's name.
-const char kBoxes[] = "^$|Error$|Information$";
+// or "Information" after the application's name, its assertion box in "Alert".
+const char kBoxes[] = "^$|Error$|Information$|Alert$";
 
 class Unattended : public HandsFreeOnTheBus {
  protected:
@@ -119,6 +119,41 @@ TEST_F(Unattended, lockFileNamingALiveProcess_doesNotKeepTheProgramFromStarting)
   EXPECT_EQ(bus_.AwaitState("running"), "running");
   StartStream(Sample(0, 0));
   CloseAndEnd();
+}
+
+// A feel.ini that does not parse whole (a group written twice stopped the start on the
+// toolkit's assertion box): the run starts at once, without a box, by the classic rules.
+TEST_F(Unattended, damagedFeelFile_startsAtOnceWithoutABox_byTheClassicRules) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"group written twice", "[1]\nway=fitted\n[2]\nway=fitted\n[1]\nfastest=800\n"},
+      {"group without its bracket", "[2]\nway=fitted\n[1\nway=fitted\nfastest=5000\n"},
+      {"binary line", "[1]\nway=fitted\nfastest=5000\n\xff\xfe\x01\x9c\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(session_.folder().path() + "/config/zervo/feel.ini", std::ios::binary) << c.text;
+    const std::size_t before = glove_->commands().size();
+    const auto started = std::chrono::steady_clock::now();
+    session_.Start({"--start", "1"});
+    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+    ASSERT_TRUE(glove_->WaitForCommands(before + 1, 5000)) << session_.program().Stderr();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    std::printf("%s: started to \"ssss\" in %lld ms\n", c.name,
+                static_cast<long long>(took.count()));
+    EXPECT_TRUE(session_.WindowsNamed(kBoxes, 0).empty()) << "no box";
+    session_.x().Warp(640, 512);
+    const Pointer settled = Settle(Sample(45, 0));
+    Send(Sample(45, 0), 6);
+    const Pointer expected{settled.x - 30, settled.y, false, false};
+    EXPECT_EQ(session_.x().Await(expected), expected) << "a ninth of 45 degrees a packet";
+    StartStream(Sample(0, 0));
+    CloseAndEnd();
+    StopStream();
+  }
 }
 
 // Home folders the lock file cannot be made in, or a lock file that is not one: the window comes

@@ -84,6 +84,20 @@ TEST(FeelMeasure, directionsNotTiltedOrTooFar_andAHandNotNearLevel) {
                                     "than the dead zone + 2 (10); it stays 35"),
                           HasSubstr("reach up: the hand tilted only 0 degrees"),
                           HasSubstr("reach down: the hand tilted only 0 degrees")));
+  // A save sets only what was measured: the way, the centre and the reach held at 90; the
+  // reaches kept and every other value stay as they are in the file when it saves.
+  const FeelChange& change = outcome.change;
+  EXPECT_EQ(change.way, Feel::Way::kFitted);
+  for (int v = 0; v < kFeelValues; ++v) {
+    const FeelValue value = static_cast<FeelValue>(v);
+    SCOPED_TRACE(FeelValueName(value));
+    const bool measured = value == FeelValue::kCentreX || value == FeelValue::kCentreY ||
+                          value == FeelValue::kReachLeft;
+    EXPECT_EQ(change.values[v].has_value(), measured);
+    if (measured) {
+      EXPECT_EQ(*change.values[v], FeelValueOf(outcome.feel, value));
+    }
+  }
 
   FeelMeasure early((Feel()));
   Feeder soon{early};
