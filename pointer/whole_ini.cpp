@@ -56,6 +56,24 @@ wxString Unescaped(const wxString& name) {
   return plain;
 }
 
+// What the parser would complain of in a value (the text after the '=' and the spaces after
+// it): a backslash at its end, or a quote inside a quoted value. The toolkit's own check of the
+// latter's message is an assertion.
+std::string ValueDamage(const wxString& value) {
+  if (value.empty()) return std::string();
+  wxString::const_iterator c = value.begin();
+  const bool quoted = *c == '"';
+  if (quoted) ++c;
+  for (; c != value.end(); ++c) {
+    if (*c == '\\') {
+      if (++c == value.end()) return "a '\\' at the end of the value";
+      continue;
+    }
+    if (quoted && *c == '"' && c + 1 != value.end()) return "a '\"' inside a quoted value";
+  }
+  return std::string();
+}
+
 // The text's lines as the parser splits them (at "\n", "\r\n" or "\r"), numbered as an editor
 // numbers them.
 std::vector<wxString> Lines(const wxString& text) {
@@ -126,6 +144,11 @@ std::string LineDamage(const std::vector<wxString>& lines) {
     }
     if (*end != '=') return where + ": neither a group name in brackets nor a name = value";
     const wxString key = Unescaped(wxString(start, end).Trim());
+    if (key.empty()) return where + ": a value without a name";
+    const wxChar* text = end + 1;
+    while (wxIsspace(*text)) ++text;
+    const std::string value = ValueDamage(wxString(text));
+    if (!value.empty()) return where + ": " + value;
     if (!keys.emplace(group, key).second)
       return where + ": '" + Utf8(key) + "' is given a second time in its group";
   }

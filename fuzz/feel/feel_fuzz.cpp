@@ -3,10 +3,12 @@
 // a text that reads whole again, with the same values for every glove.
 #include <wx/debug.h>
 #include <wx/init.h>
+#include <wx/string.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 
 namespace {
 
-void Crash(const wxString&, int, const wxString&, const wxString&, const wxString&) {
+void Crash(const wxString& file, int line, const wxString&, const wxString& condition,
+           const wxString& message) {
+  std::fprintf(stderr, "%s:%d: \"%s\" failed: %s\n", file.utf8_str().data(), line,
+               condition.utf8_str().data(), message.utf8_str().data());
   __builtin_trap();
 }
 

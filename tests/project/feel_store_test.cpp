@@ -179,6 +179,11 @@ TEST_F(FeelFile, damagedFile_cannotBeRead_andIsNeverSavedOver) {
        "line 4: neither a group name in brackets nor a name = value"},
       {"text after a group name", "[2] and more\nway=fitted\n",
        "line 1: text after the group name"},
+      {"value without a name", good + " = 5\n", "line 4: a value without a name"},
+      {"quote inside a quoted value", good + "note=\"a\"b\"\n",
+       "line 4: a '\"' inside a quoted value"},
+      {"backslash at the end of a value", good + "note=a\\\n",
+       "line 4: a '\\' at the end of the value"},
       {"value given twice", good + "fastest=900\n",
        "line 4: 'fastest' is given a second time in its group"},
   };
