@@ -241,6 +241,42 @@ TEST_F(PointerDialogTest, keyboard_fittedValuesTypedAndSlid_saveWritesTheGlovesG
   EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
 }
 
+// Stored values shown with all their digits; Save writes only what the user changed, over the
+// group as another program left it while the dialog was open.
+TEST_F(PointerDialogTest, save_onlyWhatWasTouched_untouchedValuesAsStored_andChangesMeanwhileKept) {
+  fs::create_directories(home.configFolder());
+  std::ofstream(FeelFile()) << "[1]\nway=fitted\nfastest=1234.5\ncurve=3.14159\nreach_up=33.25\n";
+  TiltedGlove glove(kPort);
+  ScriptedUser user;
+  PointerDialog* dialog = nullptr;
+  OnceStreaming(user, dialog,
+                [&] {
+                  EXPECT_TRUE(Shows(*dialog, FeelValue::kFastest, "1234.5"));
+                  EXPECT_TRUE(Shows(*dialog, FeelValue::kCurve, "3.14159"));
+                  EXPECT_TRUE(Shows(*dialog, FeelValue::kReachUp, "33.25"));
+                  // Another program sets a value while the dialog is open.
+                  FeelChange slower;
+                  slower.Set(FeelValue::kSlowest, 42);
+                  std::string error;
+                  EXPECT_TRUE(SaveFeel(1, slower, error)) << error;
+                  Over(dialog);
+                  Type(dialog, FeelValue::kDeadZone, "12");
+                })
+      .Then(
+          "the value typed", [&] { return Shows(*dialog, FeelValue::kDeadZone, "12"); },
+          [&] { Key(dialog, 's', wxMOD_ALT); });
+  OpenDialogFor(user);
+  ASSERT_TRUE(
+      RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
+  const Feel feel = StoredFeel(1);
+  EXPECT_TRUE(feel.fitted());
+  EXPECT_EQ(feel.deadZone, 12);
+  EXPECT_EQ(feel.fastest, 1234.5);
+  EXPECT_EQ(feel.curve, 3.14159);
+  EXPECT_EQ(feel.reachUp, 33.25);
+  EXPECT_EQ(feel.slowest, 42) << "the value set meanwhile is kept";
+}
+
 // Cancel, with and without a feel.ini there: after values changed, Escape leaves both files
 // as they were, and the frame says nothing was changed.
 TEST_F(PointerDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
