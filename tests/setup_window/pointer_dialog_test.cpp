@@ -102,6 +102,10 @@ class PointerDialogTest : public setup_test::SetupFrameTest {
     user.Begin();
     Key(frame.gloveList(), 'p', wxMOD_ALT);
   }
+  // The user's steps until the dialog is gone.
+  bool DoneAndClosed(ScriptedUser& user) {
+    return RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000);
+  }
   // The dialog, and `act` once the glove streams.
   ScriptedUser& OnceStreaming(ScriptedUser& user, PointerDialog*& dialog,
                               std::function<void()> act) {
@@ -266,15 +270,14 @@ TEST_F(PointerDialogTest, save_onlyWhatWasTouched_untouchedValuesAsStored_andCha
           "the value typed", [&] { return Shows(*dialog, FeelValue::kDeadZone, "12"); },
           [&] { Key(dialog, 's', wxMOD_ALT); });
   OpenDialogFor(user);
-  ASSERT_TRUE(
-      RunUntil([&] { return user.done() && !ScriptedUser::Dialog("pointerDialog"); }, 20000));
+  ASSERT_TRUE(DoneAndClosed(user));
   const Feel feel = StoredFeel(1);
-  EXPECT_TRUE(feel.fitted());
-  EXPECT_EQ(feel.deadZone, 12);
   EXPECT_EQ(feel.fastest, 1234.5);
   EXPECT_EQ(feel.curve, 3.14159);
   EXPECT_EQ(feel.reachUp, 33.25);
   EXPECT_EQ(feel.slowest, 42) << "the value set meanwhile is kept";
+  EXPECT_EQ(feel.deadZone, 12);
+  EXPECT_TRUE(feel.fitted());
 }
 
 // Cancel, with and without a feel.ini there: after values changed, Escape leaves both files
