@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -154,6 +155,23 @@ TEST_F(Unattended, damagedFeelFile_startsAtOnceWithoutABox_byTheClassicRules) {
     CloseAndEnd();
     StopStream();
   }
+}
+
+// A feel.ini whose read does not end (a FIFO that nobody writes): the window still answers,
+// since the run reads its feel on its own thread; once the read ends the glove starts.
+TEST_F(Unattended, feelReadThatHangs_windowStillAnswers) {
+  const std::string feel = session_.folder().path() + "/config/zervo/feel.ini";
+  ASSERT_EQ(mkfifo(feel.c_str(), 0600), 0);
+  session_.Start({"--start", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_NE(bus_.State(), "") << "the window answers the bus while the feel is being read";
+  // The read ends: the FIFO opened for writing and closed (where the reader refused the FIFO
+  // to begin with, nobody has it open and the open fails, which is as good).
+  const int writer = open(feel.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) close(writer);
+  EXPECT_TRUE(glove_->WaitForCommands(1, 5000)) << session_.program().Stderr();
+  StartStream(Sample(0, 0));
+  CloseAndEnd();
 }
 
 // Home folders the lock file cannot be made in, or a lock file that is not one: the window comes
