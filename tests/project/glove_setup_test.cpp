@@ -52,6 +52,18 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Bytes in memory as the program's framing reads them from a port.
+struct BufferSource : ByteSource {
+  const std::vector<std::uint8_t>& bytes;
+  std::size_t at = 0;
+  explicit BufferSource(const std::vector<std::uint8_t>& b) : bytes(b) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    std::size_t n = 0;
+    while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
+    return n;
+  }
+};
+
 // A program started in the test's environment, its standard output and error in files.
 class Process {
  public:
@@ -579,16 +591,7 @@ TEST_F(GloveSetup, userGuideHand_calibratesEveryFinger_andLeavesNoButtonHeld) {
     const double seconds = tick * 0.01;
     const std::vector<std::uint8_t> bytes =
         sim::PacketBytes(timeline.SampleAt(seconds, sim::RawSample()));
-    struct Source : ByteSource {
-      const std::vector<std::uint8_t>& bytes;
-      std::size_t at = 0;
-      explicit Source(const std::vector<std::uint8_t>& b) : bytes(b) {}
-      std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-        std::size_t n = 0;
-        while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
-        return n;
-      }
-    } source(bytes);
+    BufferSource source(bytes);
     ASSERT_TRUE(ReadFramedPacket(source, glove));
     rules.Apply(glove);
     const bool held = rules.leftHeld() || rules.rightHeld();
@@ -930,16 +933,7 @@ class TerminalRun {
 std::size_t FramedPackets(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   for (const auto& [seconds, byte] : Bytes(path)) bytes.push_back(byte);
-  struct Source : ByteSource {
-    const std::vector<std::uint8_t>& bytes;
-    std::size_t at = 0;
-    explicit Source(const std::vector<std::uint8_t>& b) : bytes(b) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-      std::size_t n = 0;
-      while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
-      return n;
-    }
-  } source(bytes);
+  BufferSource source(bytes);
   DataGlove glove;
   glove.Reset();
   std::size_t packets = 0;
