@@ -5,13 +5,15 @@
 #include <wx/notifmsg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "glove/label_text.h"
+#include "glove/shown_label.h"
 #include "platform/notifications.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 #include "resources/app_icon.h"
+#include "setup/list_keys.h"
 
 MyFrame::MyFrame() : MyFrame(platform::SystemSound()) {}
 
@@ -35,9 +37,9 @@ void MyFrame::Build() {
   list->InsertColumn(1, _("Type"));
   list->InsertColumn(2, _("Com Port"));
 
-  startButton = new wxButton(this, ID_START, "Start Emulation", wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "button");
-  stopButton = new wxButton(this, ID_STOP, "Stop Emulation", wxDefaultPosition, wxDefaultSize, 0,
+  startButton = new wxButton(this, ID_START, "&Start Emulation", wxDefaultPosition, wxDefaultSize,
+                             0, wxDefaultValidator, "button");
+  stopButton = new wxButton(this, ID_STOP, "S&top Emulation", wxDefaultPosition, wxDefaultSize, 0,
                             wxDefaultValidator, "button");
   startButton->Enable();
   stopButton->Disable();
@@ -46,6 +48,18 @@ void MyFrame::Build() {
   FillList();
   stateTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, &MyFrame::OnStateTimer, this);
+  SelectRowsByKeys(this, list);
+  Bind(wxEVT_CHAR_HOOK, &MyFrame::OnKey, this);
+}
+
+void MyFrame::OnKey(wxKeyEvent& event) {
+  // Escape is the keyboard's way out of a run, as Stop; while idle it does nothing, and it
+  // never closes the window.
+  if (event.GetKeyCode() != WXK_ESCAPE || event.GetModifiers() != wxMOD_NONE) {
+    event.Skip();
+    return;
+  }
+  StopRun();
 }
 
 MyFrame::~MyFrame() {
@@ -60,7 +74,7 @@ void MyFrame::FillList() {
   list->DeleteAllItems();
   for (std::size_t i = 0; i < project.gloves.size(); ++i) {
     const DataGlove& glove = project.gloves[i];
-    const long row = list->InsertItem(static_cast<long>(i), LabelText(glove.label), 0);
+    const long row = list->InsertItem(static_cast<long>(i), ShownLabel(glove.label), 0);
     list->SetItemData(row, glove.id);
     list->SetItem(row, 1, glove.type != 0 ? _("Left") : _("Right"));
     list->SetItem(row, 2, wxString::Format("%d", glove.comport));
@@ -86,9 +100,17 @@ void MyFrame::ReloadWhileIdle() {
 void MyFrame::OnPaint(wxPaintEvent& event) {
   int w = 0, h = 0;
   GetClientSize(&w, &h);
-  list->SetSize(0, 0, w, h - 50);
-  startButton->SetSize(0, h - 45, w, 20);
-  stopButton->SetSize(0, h - 24, w, 20);
+  // In the toolkit's device-independent pixels: the same at 100 %, grown with the screen's scale.
+  list->SetSize(0, 0, w, h - FromDIP(50));
+  startButton->SetSize(0, h - FromDIP(45), w, FromDIP(20));
+  stopButton->SetSize(0, h - FromDIP(24), w, FromDIP(20));
+  // Type and Com Port keep the toolkit's column width; the label has the rest of the row.
+  const int narrow = FromDIP(80);
+  const int label = std::max(narrow, list->GetClientSize().x - 2 * narrow);
+  for (int column = 0; column < 3; ++column) {
+    const int width = column == 0 ? label : narrow;
+    if (list->GetColumnWidth(column) != width) list->SetColumnWidth(column, width);
+  }
   event.Skip();
 }
 
@@ -141,6 +163,8 @@ void MyFrame::StartRun(bool commanded) {
   stopButton->Enable();
   startButton->Disable();
   list->Disable();
+  // The keyboard stays in the window (the list it was on is disabled): on Stop, for Escape.
+  stopButton->SetFocus();
   stateTimer_.Start(250);
   NotifyState();
 }
@@ -151,6 +175,7 @@ void MyFrame::OnStop(wxCommandEvent&) {
   startButton->Enable();
   stopButton->Disable();
   list->Enable();
+  list->SetFocus();
   NotifyState();
 }
 

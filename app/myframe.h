@@ -90,6 +90,7 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
 
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
+  void OnKey(wxKeyEvent& event);
   void OnStart(wxCommandEvent& event);
   void OnStop(wxCommandEvent& event);
   void OnSelect(wxListEvent& event);

@@ -21,8 +21,10 @@ if(WIN32)
             -DTREVANI=$<TARGET_FILE:trevani> -DZERVO_PROJECT=$<TARGET_FILE:zervo-project>
             ${setup_window}
             -DICON=${PROJECT_SOURCE_DIR}/resources/trevani.ico -DOUTFILE=${TREVANI_SETUP}
+            -DDOCS=${PROJECT_SOURCE_DIR}
             ${script}
     DEPENDS ${script} ${programs} ${PROJECT_SOURCE_DIR}/resources/trevani.ico
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/user-guide.md
     COMMENT "Making the setup program trevani-${PROJECT_VERSION}-setup.exe")
   add_custom_target(setup ALL DEPENDS ${TREVANI_SETUP})
   return()
@@ -41,6 +43,11 @@ add_custom_command(OUTPUT ${doc_dir}/changelog.gz
 add_custom_target(trevani_package_docs ALL DEPENDS ${doc_dir}/changelog.gz)
 install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani)
+# The README and the user guide with the pictures it shows, for a reader of the installed package.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani)
+file(GLOB guide_pictures ${PROJECT_SOURCE_DIR}/docs/screenshots/*.png)
+install(FILES ${guide_pictures} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani/screenshots)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trevani)

@@ -7,6 +7,8 @@
 ;   TREVANI_SETUP   the set-up window trevani-setup.exe, with its Start-menu entry "Trevani Glove
 ;                   Set-up" (the build defines it; left out when not defined)
 ;   ICON      the program's icon (.ico)
+;   DOCS      the source folder: README.md and docs/user-guide.md with its pictures go beside the
+;             programs
 ;   OUTFILE   the setup program to write
 Unicode true
 Target amd64-unicode
@@ -44,6 +46,11 @@ Section "Trevani"
   SetOutPath "$INSTDIR"
   File "/oname=trevani.exe" "${TREVANI}"
   File "/oname=zervo-project.exe" "${ZERVO_PROJECT}"
+  File "/oname=README.md" "${DOCS}/README.md"
+  File "/oname=user-guide.md" "${DOCS}/docs/user-guide.md"
+  SetOutPath "$INSTDIR\screenshots"
+  File "${DOCS}/docs/screenshots/*.png"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\trevani.exe" "" "$INSTDIR\trevani.exe" 0
 !ifdef TREVANI_SETUP
@@ -71,6 +78,10 @@ Section "Uninstall"
   Delete "$INSTDIR\trevani-setup.exe"
   Delete "$INSTDIR\trevani.exe"
   Delete "$INSTDIR\zervo-project.exe"
+  Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\user-guide.md"
+  Delete "$INSTDIR\screenshots\*.png"
+  RMDir "$INSTDIR\screenshots"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: a file the user put there stays, and so does its folder.
   RMDir "$INSTDIR"

@@ -111,6 +111,13 @@ std::optional<std::string> FromHex(const std::string& text) {
   return bytes;
 }
 
+// A path as a desktop entry's string value: its backslashes escaped.
+std::string TryExecValue(const std::string& path) {
+  std::string value;
+  for (char c : path) value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return value;
+}
+
 }  // namespace
 
 std::string SessionProgramPath(const std::string& program) {
@@ -161,7 +168,11 @@ AutostartChange SetAutostart(const DataGlove& glove) {
        << "Type=Application\n"
        << "Name=Trevani\n"
        << "Comment=The data glove as the pointer, from the start of the session\n"
-       << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << glove.id << "\n"
+       << "Exec=" << ExecArgument(TrevaniProgram()) << " --start " << glove.id
+       << "\n"
+       // Once the program is removed (a purge leaves the user's files) the session skips the
+       // entry instead of failing to start it at each login.
+       << "TryExec=" << TryExecValue(TrevaniProgram()) << "\n"
        << "Icon=trevani\n"
        << "Terminal=false\n"
        << kLabelKey << Hex(glove.label) << "\n"

@@ -33,9 +33,9 @@ void CheckDesktop(CheckReport& report) {
         "desktop: a run here moves the pointer through /dev/uinput, which this user "
         "cannot open (" +
             detail + ")",
-        "install the udev rule 60-trevani-uinput.rules and load the uinput module (see "
-        "docs/user-guide.md, \"Wayland desktops and the console\"); or, in an X11 session, "
-        "TREVANI_DESKTOP=x11");
+        "install the udev rule 60-trevani-uinput.rules and load the uinput module "
+        "(see " TREVANI_GUIDE
+        ", \"Wayland desktops and the console\"); or, in an X11 session, TREVANI_DESKTOP=x11");
   switch (platform::ProbeScreenSaverService(detail)) {
     case platform::ScreenSaverService::Answers:
       report.Ok("screen saver: the session's service answers; a run holds it off");

@@ -226,11 +226,14 @@ TEST_F(MainWindow, controls_areAsBuilt) {
     wxWindow* window;
     int id;
     const char* label;
+    const char* shown;  // the label as drawn
     const char* name;
   };
-  const Control controls[] = {{frame_->list, 6002, "", ""},
-                              {frame_->startButton, 6006, "Start Emulation", "button"},
-                              {frame_->stopButton, 6007, "Stop Emulation", "button"}};
+  // The buttons' labels as given, each with the underlined letter of its mnemonic.
+  const Control controls[] = {
+      {frame_->list, 6002, "", "", ""},
+      {frame_->startButton, 6006, "&Start Emulation", "Start Emulation", "button"},
+      {frame_->stopButton, 6007, "S&top Emulation", "Stop Emulation", "button"}};
   ASSERT_EQ(frame_->GetChildren().size(), 3u);
   for (const Control& c : controls) {
     EXPECT_EQ(c.window->GetParent(), frame_);
@@ -238,8 +241,10 @@ TEST_F(MainWindow, controls_areAsBuilt) {
     EXPECT_EQ(c.window->GetName(), c.name);
     if (c.window != frame_->list) {
       EXPECT_EQ(c.window->GetLabel(), c.label);
+      EXPECT_EQ(wxStripMenuCodes(c.window->GetLabel()), c.shown);
     }
   }
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(frame_->list->GetColumnWidth(c), 80) << c;
   EXPECT_TRUE(frame_->list->InReportView());
   EXPECT_TRUE(frame_->list->HasFlag(wxLC_SINGLE_SEL));
 
@@ -256,7 +261,8 @@ TEST_F(MainWindow, list_showsEveryGloveInProjectOrder) {
   WriteProject({{"Right glove", 4, 0, 3},
                 {"Left glove", 9, 1, 12},
                 {"Odd", 2, 5, 1},
-                {"Caf\xE9 \x80", -7, 0, 0}});
+                {"Caf\xE9 \x80", -7, 0, 0},
+                {"\x1B[2J\x7F", 11, 0, 2}});
   Open();
   wxListCtrl* list = frame_->list;
 
@@ -279,9 +285,11 @@ TEST_F(MainWindow, list_showsEveryGloveInProjectOrder) {
   const Row rows[] = {{"Right glove", "Right", "3", 4},
                       {"Left glove", "Left", "12", 9},
                       {"Odd", "Left", "1", 2},
-                      {"Caf\xC3\xA9 \xE2\x82\xAC", "Right", "0", -7}};
-  ASSERT_EQ(list->GetItemCount(), 4);
-  for (long r = 0; r < 4; ++r) {
+                      {"Caf\xC3\xA9 \xE2\x82\xAC", "Right", "0", -7},
+                      // Control characters written out, as the set-up window writes them.
+                      {"\\x1B[2J\\x7F", "Right", "2", 11}};
+  ASSERT_EQ(list->GetItemCount(), 5);
+  for (long r = 0; r < 5; ++r) {
     SCOPED_TRACE(rows[r].label);
     EXPECT_EQ(list->GetItemText(r, 0).utf8_string(), rows[r].label);
     EXPECT_EQ(list->GetItemText(r, 1), rows[r].type);
@@ -301,7 +309,6 @@ TEST_F(MainWindow, noProjectFile_emptyList) {
 
 TEST_F(MainWindow, layout_followsClientSize) {
   Open();
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(frame_->list->GetColumnWidth(c), 80) << c;
 
   struct Size {
     int w, h;
@@ -315,8 +322,49 @@ TEST_F(MainWindow, layout_followsClientSize) {
     EXPECT_EQ(frame_->startButton->GetRect(), wxRect(0, s.h - 45, s.w, 20));
     EXPECT_EQ(frame_->stopButton->GetRect(), wxRect(0, s.h - 24, s.w, 20));
   }
-  // The columns keep their width: the layout sizes the list, not its columns.
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(frame_->list->GetColumnWidth(c), 80) << c;
+  // Type and Com Port keep the toolkit's width; the label takes the rest of the row, so that a
+  // long label is not cut with most of the row empty.
+  EXPECT_EQ(frame_->list->GetColumnWidth(1), 80);
+  EXPECT_EQ(frame_->list->GetColumnWidth(2), 80);
+  EXPECT_EQ(frame_->list->GetColumnWidth(0), frame_->list->GetClientSize().x - 160);
+}
+
+// The window from the keyboard alone, as typed into the X server. With one glove in the list,
+// Down, Up and Space each select it; Alt and the underlined letter press a button; Escape
+// stops a run and, while idle, does nothing (it never closes the window).
+TEST_F(MainWindow, keyboard_keysSelectTheOnlyGlove_mnemonicStarts_escapeStopsTheRun) {
+  WriteProject({{"only glove", 7, 0, 5}});
+  Open();
+  wxUIActionSimulator keys;
+  // Without a window manager the keyboard goes to the window under the pointer.
+  keys.MouseMove(frame_->list->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+  frame_->list->SetFocus();
+  gui_test::RunFor(200);
+  struct Case {
+    const char* name;
+    int key;
+  };
+  for (const Case c : {Case{"Down", WXK_DOWN}, Case{"Up", WXK_UP}, Case{"Space", WXK_SPACE}}) {
+    SCOPED_TRACE(c.name);
+    frame_->FillList();  // nothing selected
+    ASSERT_EQ(frame_->selectedId, -1);
+    keys.Char(c.key);
+    EXPECT_TRUE(RunUntil([&] { return frame_->selectedId == 7; }));
+    EXPECT_NE(frame_->list->GetItemState(0, wxLIST_STATE_SELECTED), 0);
+  }
+
+  SimulateGlove(5);
+  keys.Char('s', wxMOD_ALT);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  ExpectRunning();
+  keys.Char(WXK_ESCAPE);
+  ASSERT_TRUE(RunUntil([this] { return stops_ == 1 && frame_->startButton->IsEnabled(); }));
+  ExpectIdle();
+  keys.Char(WXK_ESCAPE);
+  gui_test::RunFor(300);
+  EXPECT_FALSE(destroyed_) << "Escape closed the window";
+  ExpectIdle();
+  EXPECT_EQ(starts_, 1);
 }
 
 TEST_F(MainWindow, select_clickedRowBecomesCurrent_deselectKeepsIt) {

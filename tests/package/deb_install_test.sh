@@ -123,7 +123,9 @@ for path in /usr/bin/trevani /usr/bin/trevani-setup /usr/bin/zervo-project /usr/
   /usr/share/man/man1/trevani.1.gz /usr/share/man/man1/trevani-setup.1.gz \
   /usr/share/man/man1/zervo-project.1.gz /usr/share/man/man1/zervo-sim.1.gz \
   /usr/share/applications/trevani.desktop /usr/share/applications/trevani-setup.desktop \
-  /usr/share/metainfo/io.github.trevani.Trevani.metainfo.xml /usr/share/doc/trevani/copyright; do
+  /usr/share/metainfo/io.github.trevani.Trevani.metainfo.xml /usr/share/doc/trevani/copyright \
+  /usr/share/doc/trevani/README.md /usr/share/doc/trevani/user-guide.md \
+  /usr/share/doc/trevani/screenshots/pointer.png; do
   grep -qx "$path" "$work/files" || fail "the package does not hold $path"
 done
 for size in 16 32 48 64 128 256; do
@@ -162,6 +164,10 @@ grep -qx "Exec=trevani-setup" /usr/share/applications/trevani-setup.desktop ||
   fail "the set-up entry does not start trevani-setup"
 MANWIDTH=80 man trevani-setup 2>/dev/null | grep -Eq "trevani-setup +- +find, add, calibrate" ||
   fail "man trevani-setup shows no name line"
+# The manual pages name what the programs do now.
+MANWIDTH=80 man trevani 2>/dev/null | grep -q "feel.ini" || fail "man trevani names no feel.ini"
+MANWIDTH=80 man trevani 2>/dev/null | grep -q "fitted" || fail "man trevani names no fitted motion"
+MANWIDTH=80 man trevani-setup 2>/dev/null | grep -q "Pointer" || fail "man trevani-setup has no Pointer dialog"
 
 "${apt[@]}" "${stubbed[@]}" purge trevani >"$work/purge.log" 2>&1 ||
   fail "apt-get purge: $(tail -n 20 "$work/purge.log")"

@@ -29,6 +29,7 @@
 #include "platform/serial_port.h"
 #include "pointer/feel_store.h"
 #include "setup/glove_recording.h"
+#include "setup/rules_preview.h"
 #include "tests/project/recording_messages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/device_holder.h"
@@ -37,6 +38,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
+#include "tools/sim/timeline.h"
 
 namespace {
 
@@ -49,6 +51,18 @@ std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Bytes in memory as the program's framing reads them from a port.
+struct BufferSource : ByteSource {
+  const std::vector<std::uint8_t>& bytes;
+  std::size_t at = 0;
+  explicit BufferSource(const std::vector<std::uint8_t>& b) : bytes(b) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    std::size_t n = 0;
+    while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
+    return n;
+  }
+};
 
 // A program started in the test's environment, its standard output and error in files.
 class Process {
@@ -473,6 +487,7 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   EXPECT_EQ(run.Wait(), 1);
   EXPECT_THAT(out, HasSubstr("FAIL  desktop: a run here moves the pointer through /dev/uinput"));
   EXPECT_THAT(out, HasSubstr("60-trevani-uinput.rules"));
+  EXPECT_THAT(out, HasSubstr("/share/doc/trevani/user-guide.md")) << "the guide as installed";
   EXPECT_THAT(out, HasSubstr("warn  screen saver: no session bus"));
 }
 
@@ -535,6 +550,58 @@ TEST_F(GloveSetup, calibrate_savesTheSweptRanges_andKeepsAFingerThatNeverMoved) 
   }
   EXPECT_EQ(project.gloves[1].fmax[0], 1024) << "another glove is left as it was";
   EXPECT_THAT(sim.Err(), HasSubstr("received eeee"));
+}
+
+// The simulated hand of the user guide's walk-through, as the guide prints it: a calibration on
+// it learns every finger's range, and a run on it holds no button from its first packet on
+// and none once the hand rests.
+TEST_F(GloveSetup, userGuideHand_calibratesEveryFinger_andLeavesNoButtonHeld) {
+  const std::string guide = ReadText(TREVANI_USER_GUIDE);
+  const std::size_t named = guide.find("with `hand.txt` holding");
+  ASSERT_NE(named, std::string::npos);
+  std::istringstream after(guide.substr(named));
+  std::string line, recipe;  // the first indented block after the name
+  while (std::getline(after, line)) {
+    if (line.rfind("    ", 0) == 0)
+      recipe += line.substr(4) + "\n";
+    else if (!recipe.empty())
+      break;
+  }
+  sim::Timeline timeline;
+  std::string error;
+  std::istringstream recipeIn(recipe);
+  ASSERT_TRUE(sim::ParseTimeline(recipeIn, timeline, error)) << error << "\n" << recipe;
+
+  AddGlove("simulated", 3);
+  Process& sim = StartSim({"--timeline", Timeline(recipe)});
+  Process& run = Tool({"calibrate", "1", "--seconds", "5"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_THAT(run.Err(), Not(HasSubstr("keeps its old range"))) << recipe;
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(5000), 0);
+
+  Project project(messages);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  DataGlove glove = project.gloves[0];
+  // The packets a run gets from "ssss" on, through the program's framing and pointer rules.
+  RulesPreview rules;
+  bool heldAtFirst = false, heldWhileSweeping = false, heldAtRest = false;
+  for (int tick = 1; tick <= 1200; ++tick) {
+    const double seconds = tick * 0.01;
+    const std::vector<std::uint8_t> bytes =
+        sim::PacketBytes(timeline.SampleAt(seconds, sim::RawSample()));
+    BufferSource source(bytes);
+    ASSERT_TRUE(ReadFramedPacket(source, glove));
+    rules.Apply(glove);
+    const bool held = rules.leftHeld() || rules.rightHeld();
+    if (tick == 1) heldAtFirst = held;
+    if (seconds < timeline.length()) heldWhileSweeping |= held;
+    if (seconds > timeline.length() + 0.5) heldAtRest |= held;
+  }
+  EXPECT_FALSE(heldAtFirst) << "a button held from the first packet";
+  EXPECT_TRUE(heldWhileSweeping) << "the closing hand presses, as the calibration saw it";
+  EXPECT_FALSE(heldAtRest) << "a button left held once the hand rests";
 }
 
 // Ctrl-C, a silent glove and a port that cannot be opened: a clear message, exit status 1, and
@@ -866,16 +933,7 @@ class TerminalRun {
 std::size_t FramedPackets(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   for (const auto& [seconds, byte] : Bytes(path)) bytes.push_back(byte);
-  struct Source : ByteSource {
-    const std::vector<std::uint8_t>& bytes;
-    std::size_t at = 0;
-    explicit Source(const std::vector<std::uint8_t>& b) : bytes(b) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
-      std::size_t n = 0;
-      while (n < count && at < bytes.size()) buffer[n++] = bytes[at++];
-      return n;
-    }
-  } source(bytes);
+  BufferSource source(bytes);
   DataGlove glove;
   glove.Reset();
   std::size_t packets = 0;

@@ -249,6 +249,8 @@ TEST_F(Autostart, entryStartsTheGloveAtLogin_validates_replaced_offRemovesIt) {
   EXPECT_TRUE(Contains(text, "\nType=Application\n")) << text;
   // The build's zervo-project has no trevani beside it: the one on the PATH at login.
   EXPECT_TRUE(Contains(text, "\nExec=trevani --start 2\n")) << text;
+  // A removed program's entry is skipped at login, not started and failed.
+  EXPECT_TRUE(Contains(text, "\nTryExec=trevani\n")) << text;
 
   ExpectSuccess(Tool({"autostart", "1"}));
   EXPECT_TRUE(Contains(ReadText(entry), "\nExec=trevani --start 1\n"));

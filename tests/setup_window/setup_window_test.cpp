@@ -210,6 +210,20 @@ TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {
   frame_ = nullptr;
 }
 
+// With one glove, Down, Up and Space each select it: the toolkit's list alone moves its current
+// row, which already is the only one, and selects nothing.
+TEST_F(SetupWindow, keyboard_oneGlove_downUpAndSpaceSelectIt) {
+  AddToProject("Only glove", 3, 0);
+  SetupFrame& frame = Open();
+  for (const int key : {WXK_DOWN, WXK_UP, WXK_SPACE}) {
+    SCOPED_TRACE(key);
+    frame.SelectRow(-1);
+    ASSERT_TRUE(RunUntil([&] { return frame.Selected() == nullptr; }));
+    keyboard.Key(frame.gloveList(), key);
+    EXPECT_TRUE(RunUntil([&] { return frame.Selected() != nullptr; }, 2000));
+  }
+}
+
 // ---- the live view ---------------------------------------------------------------------------
 
 // Raw readings over the default range 0 ... 1024 (100 % is 1024): what each step shows, by the
@@ -371,6 +385,11 @@ TEST_F(SetupWindow, add_fromTheDeviceList_sameFileAndLinkAsZervoProjectAdd) {
     ASSERT_GE(found, 0) << "the linked glove is listed";
     EXPECT_EQ(dialog.deviceList()->GetItemText(found, 2), "a glove answered");
     row = found;
+    // The hand's choice is named once, by its label beside it.
+    int hands = 0;
+    for (wxWindow* child : dialog.GetChildren())
+      if (wxStripMenuCodes(child->GetLabel()).Contains("Hand")) ++hands;
+    EXPECT_EQ(hands, 1);
   });
   const std::vector<std::uint8_t> windowBytes = FileBytes(Project::FileName());
   const fs::path windowLink = fs::read_symlink(Link(3));
@@ -571,6 +590,16 @@ TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt
             EXPECT_THAT(lines->GetItemText(failing, 1).utf8_string(),
                         HasSubstr("no such device (the link points at nothing)"));
             EXPECT_FALSE(lines->GetItemText(failing, 2).empty()) << "with its fix";
+            // The list's columns cut a long line; the line chosen shows whole below them.
+            lines->SetItemState(failing, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+            RunFor(100);
+            wxString detail = dialog->detail()->GetLabel();
+            detail.Replace("\n", " ");
+            const setup::CheckLine& line = dialog->lines()[static_cast<std::size_t>(failing)];
+            EXPECT_THAT(detail.utf8_string(), HasSubstr(line.text));
+            EXPECT_THAT(detail.utf8_string(), HasSubstr(line.fix));
+            EXPECT_LE(dialog->detail()->GetSize().x, dialog->GetClientSize().x);
             copied = dialog->Text();
             Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_COPY)));
             Press(dynamic_cast<wxButton*>(dialog->FindWindow(wxID_CLOSE)));

@@ -171,6 +171,25 @@ class SharedProject : public setup_test::SetupFrameTest {
   testing_support::IsolatedHome home{temp.path()};
 };
 
+// Remove while the glove streams into the live view: the view stops drawing it.
+TEST_F(SharedProject, remove_theGloveInTheLiveView_leavesNoPictureOfIt) {
+  setup_test::LinkedGlove glove(1, [](double) {
+    sim::RawSample sample;
+    sample.fingers = {600, 600, 600, 600, 600};
+    return sample;
+  });
+  AddToProject("Glove A", 1, 0);
+  SetupFrame& frame = Open();
+  ChooseWithArrows(frame, 1);
+  ASSERT_TRUE(RunUntil([&] { return frame.picture()->snapshot().packets > 10; })) << Status(frame);
+  RemoveWithKeyboard(frame);
+  ASSERT_EQ(frame.gloveList()->GetItemCount(), 0);
+  RunFor(300);
+  EXPECT_FALSE(frame.picture()->snapshot().live);
+  EXPECT_EQ(frame.picture()->snapshot().packets, 0u);
+  EXPECT_EQ(frame.picture()->snapshot().raw[0], 0) << frame.picture()->GetLabel();
+}
+
 TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteForByte) {
   AddToProject("Glove A", 1, 0);
   SetupFrame& frame = Open();

@@ -10,6 +10,7 @@
 #include "setup/glove_port.h"
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/list_label.h"
+#include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
 
@@ -79,7 +80,6 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   const wxString hands[] = {"Right", "Left"};
   hand_ = new wxRadioBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 2, hands, 2,
                          wxRA_SPECIFY_COLS, wxDefaultValidator, "handChoice");
-  hand_->SetLabel("Hand");
   form->Add(hand_, 0);
   form->Add(new wxStaticText(this, wxID_ANY, "&Port COM:"), 0, wxALIGN_CENTER_VERTICAL);
   port_ = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
@@ -105,6 +105,7 @@ AddDialog::AddDialog(wxWindow* parent, Project& project, const Project::FileStat
   buttons->Add(cancel, 0);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, gap);
   SetSizerAndFit(top);
+  FitToWorkArea(this, status_);
   SetEscapeId(wxID_CANCEL);
   add_->SetDefault();
 

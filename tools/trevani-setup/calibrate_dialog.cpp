@@ -8,6 +8,7 @@
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/list_label.h"
+#include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
   buttons->Add(cancel, 0);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, gap);
   SetSizerAndFit(top);
+  FitToWorkArea(this, status_);
   SetEscapeId(wxID_CANCEL);
 
   Bind(wxEVT_BUTTON, &CalibrateDialog::OnFinish, this, ID_FINISH);

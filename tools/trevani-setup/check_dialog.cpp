@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "tools/trevani-setup/list_label.h"
+#include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ CheckDialog::CheckDialog(wxWindow* parent, const Project& project, const Project
   list_->InsertColumn(kWhat, "What was looked at", wxLIST_FORMAT_LEFT, FromDIP(420));
   list_->InsertColumn(kFix, "Fix", wxLIST_FORMAT_LEFT, FromDIP(340));
   top->Add(list_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  // The chosen line whole: the list's columns cut long lines short.
+  detail_ =
+      new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "checkDetail");
+  top->Add(detail_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   copy_ = new wxButton(this, wxID_COPY, "&Copy", wxDefaultPosition, wxDefaultSize, 0,
@@ -56,12 +61,15 @@ CheckDialog::CheckDialog(wxWindow* parent, const Project& project, const Project
   buttons->Add(close, 0);
   top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, gap);
   SetSizerAndFit(top);
+  FitToWorkArea(this, summary_);
   SetEscapeId(wxID_CLOSE);
   SetAffirmativeId(wxID_CLOSE);
   close->SetDefault();
   list_->SetFocus();
 
   Bind(wxEVT_BUTTON, &CheckDialog::OnCopy, this, wxID_COPY);
+  list_->Bind(wxEVT_LIST_ITEM_SELECTED,
+              [this](wxListEvent& event) { ShowDetail(event.GetIndex()); });
   Bind(wxEVT_TIMER, &CheckDialog::OnTimer, this);
   job_.Start(
       [&project, state](const std::atomic<bool>&) { return setup::CheckSetup(project, state); });
@@ -85,13 +93,25 @@ void CheckDialog::OnTimer(wxTimerEvent&) {
     list_->SetItem(row, kWhat, wxString::FromUTF8(line.text));
     list_->SetItem(row, kFix, wxString::FromUTF8(line.fix));
   }
-  if (!lines_.empty())
+  if (!lines_.empty()) {
     list_->SetItemState(0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED,
                         wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    ShowDetail(0);
+  }
   summary_->SetLabel(setup::AnyFailed(lines_)
                          ? "Something a run needs failed: each FAIL line says how to mend it."
                          : "Nothing failed: a run has what it needs.");
   copy_->Enable();
+  Layout();
+}
+
+void CheckDialog::ShowDetail(long row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= lines_.size()) return;
+  const setup::CheckLine& line = lines_[static_cast<std::size_t>(row)];
+  wxString text = wxString(VerdictText(line.verdict)) + ": " + wxString::FromUTF8(line.text);
+  if (!line.fix.empty()) text += "\nFix: " + wxString::FromUTF8(line.fix);
+  detail_->SetLabel(text);
+  detail_->Wrap(list_->GetClientSize().x);
   Layout();
 }
 

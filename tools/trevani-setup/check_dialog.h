@@ -29,18 +29,22 @@ class CheckDialog : public wxDialog {
   bool done() const { return done_; }
   const std::vector<setup::CheckLine>& lines() const { return lines_; }
   wxListCtrl* lineList() const { return list_; }
+  // The chosen line in full, wrapped to the dialog.
+  wxStaticText* detail() const { return detail_; }
   // The lines as the clipboard gets them: as zervo-project check prints them.
   std::string Text() const;
 
  private:
   void OnTimer(wxTimerEvent& event);
   void OnCopy(wxCommandEvent& event);
+  void ShowDetail(long row);
 
   setup::BackgroundJob<std::vector<setup::CheckLine>> job_;
   std::vector<setup::CheckLine> lines_;
   bool done_ = false;
   wxListCtrl* list_ = nullptr;
   wxStaticText* summary_ = nullptr;
+  wxStaticText* detail_ = nullptr;
   wxButton* copy_ = nullptr;
   wxTimer timer_;
 };

@@ -1,20 +1,5 @@
 #include "tools/trevani-setup/glove_texts.h"
 
-#include "glove/label_text.h"
-
-wxString ShownLabel(const std::string& bytes) {
-  const wxString text = LabelText(bytes);
-  wxString shown;
-  for (wxUniChar c : text) {
-    const wxUniChar::value_type v = c.GetValue();
-    if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0))
-      shown += wxString::Format("\\x%02X", static_cast<unsigned>(v));
-    else
-      shown += c;
-  }
-  return shown;
-}
-
 std::string UnreadableProjectText(const Project::FileState& state) {
   return "The project file could not be read whole (" + state.error +
          "), so nothing is saved over it: give this user read access to it, or move it away, "

@@ -8,10 +8,7 @@
 #include <string>
 
 #include "glove/project.h"
-
-// A label as the list shows it: through the label code page, control characters shown as
-// \xNN so that a label cannot reach the screen as escape sequences.
-wxString ShownLabel(const std::string& bytes);
+#include "glove/shown_label.h"
 
 // A project file that was there but could not be read whole, and what to do.
 std::string UnreadableProjectText(const Project::FileState& state);

@@ -1,7 +1,10 @@
 #include "tools/trevani-setup/pointer_dialog.h"
 
 #include <wx/accel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -12,6 +15,7 @@
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/status_line.h"
 #include "tools/trevani-setup/tilt_dial.h"
+#include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
 
@@ -59,24 +63,29 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
 
   const int gap = FromDIP(8);
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* intro = new wxStaticText(this, wxID_ANY,
-                                 "How the hand's tilt moves the pointer. Measure fits the centre "
-                                 "and the reaches to the hand; then lower the fastest speed until "
-                                 "targets stop being overshot.");
+  // All but the status line and the buttons scroll where the screen is too small for them.
+  auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, "pointerPanel");
+  panel->SetScrollRate(FromDIP(10), FromDIP(10));
+  auto* inner = new wxBoxSizer(wxVERTICAL);
+  const wxString introText =
+      "How the hand's tilt moves the pointer. Measure fits the centre and the reaches to the "
+      "hand; then lower the fastest speed until targets stop being overshot.";
+  auto* intro = new wxStaticText(panel, wxID_ANY, introText);
   intro->Wrap(FromDIP(620));
-  top->Add(intro, 0, wxALL, gap);
-  classic_ = new wxRadioButton(this, wxID_ANY,
+  inner->Add(intro, 0, wxALL, gap);
+  classic_ = new wxRadioButton(panel, wxID_ANY,
                                "Class&ic: nothing within 30 degrees of level, then a fixed step "
                                "on every packet",
                                wxDefaultPosition, wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
                                "classicChoice");
   fitted_ =
-      new wxRadioButton(this, wxID_ANY,
+      new wxRadioButton(panel, wxID_ANY,
                         "&Fitted to this hand: a centre, a dead zone, a speed curve and "
                         "each direction's reach",
                         wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "fittedChoice");
-  top->Add(classic_, 0, wxLEFT | wxRIGHT, gap);
-  top->Add(fitted_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
+  inner->Add(classic_, 0, wxLEFT | wxRIGHT, gap);
+  inner->Add(fitted_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
 
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   auto* grid = new wxFlexGridSizer(4, FromDIP(4), 0);
@@ -86,7 +95,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
     const FeelValue value = static_cast<FeelValue>(i);
     const RowLook& look = kRows[i];
     rows_.push_back(std::make_unique<ValueRow>(
-        this, grid,
+        panel, grid,
         ValueRow::Look{look.label, look.name, FeelValueUnit(value), look.low, look.high, look.step},
         [this] { OnChanged(); }));
     keys.emplace_back(wxACCEL_ALT, Mnemonic(look.label), ID_FIRST_VALUE + i);
@@ -94,9 +103,13 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
         wxEVT_MENU, [this, i](wxCommandEvent&) { rows_[i]->Focus(); }, ID_FIRST_VALUE + i);
   }
   middle->Add(grid, 1, wxEXPAND | wxALL, gap);
-  dial_ = new TiltDial(this);
+  dial_ = new TiltDial(panel);
   middle->Add(dial_, 0, wxALL, gap);
-  top->Add(middle, 1, wxEXPAND);
+  inner->Add(middle, 1, wxEXPAND);
+  panel->SetSizer(inner);
+  // The whole panel in view where the screen has room for it.
+  panel->SetMinSize(inner->GetMinSize());
+  top->Add(panel, 1, wxEXPAND);
 
   status_ = new wxStaticText(this, wxID_ANY, wxString::Format("Opening COM%d...", glove.comport),
                              wxDefaultPosition, wxDefaultSize, 0, "pointerStatus");
@@ -125,6 +138,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   Bind(wxEVT_CLOSE_WINDOW, &PointerDialog::OnClose, this);
 
   SetSizerAndFit(top);
+  FitToScreen(panel, middle, intro, introText);
   opened_ = stored;
   ShowValues(stored);
   (stored.fitted() ? fitted_ : classic_)->SetFocus();
@@ -187,6 +201,28 @@ wxString PointerDialog::StreamingText() const {
   return (notice_.empty() ? wxString() : notice_ + " ") +
          wxString::Format("COM%d is open: tilt the hand to see the speed it gives.",
                           glove_.comport);
+}
+
+void PointerDialog::FitToScreen(wxWindow* panel, wxBoxSizer* middle, wxStaticText* intro,
+                                const wxString& introText) {
+  const wxRect area = WorkAreaOf(this);
+  // What the dialog needs, not its size: the toolkit keeps a window within the screen.
+  const wxSize natural = GetSizer()->GetMinSize() + GetSize() - GetClientSize();
+  if (natural.x <= area.width && natural.y <= area.height) return;
+  // A narrow screen: the dial goes under the values, the text wraps to the screen.
+  if (natural.x > area.width) {
+    middle->SetOrientation(wxVERTICAL);
+    middle->GetItem(dial_)->SetFlag(wxALL | wxALIGN_CENTER_HORIZONTAL);
+    intro->SetLabel(introText);
+    intro->Wrap(std::max(FromDIP(200), area.width - FromDIP(40)));
+  }
+  dial_->SetRadius(TiltDial::kSmallRadius);
+  panel->SetMinSize(wxDefaultSize);
+  panel->SetMinSize(panel->GetSizer()->GetMinSize());
+  SetMinSize(wxDefaultSize);
+  GetSizer()->SetSizeHints(this);
+  // What is still too large scrolls.
+  FitToWorkArea(this, status_);
 }
 
 void PointerDialog::SetStatus(const wxString& text) { SetStatusLine(status_, this, text); }

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -52,6 +53,9 @@ class PointerDialog : public wxDialog {
 
  private:
   void ShowValues(const Feel& feel);
+  // Where the dialog is larger than the screen's work area: laid out for a small screen.
+  void FitToScreen(wxWindow* panel, wxBoxSizer* middle, wxStaticText* intro,
+                   const wxString& introText);
   Feel Typed() const;  // the values as typed; not-a-number where one is not a number
   void SetStatus(const wxString& text);
   wxString StreamingText() const;

@@ -11,6 +11,7 @@
 #include "resources/app_icon.h"
 #include "setup/calibration.h"
 #include "setup/glove_port.h"
+#include "setup/list_keys.h"
 #include "setup/remove_glove.h"
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
@@ -19,6 +20,7 @@
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/list_label.h"
 #include "tools/trevani-setup/pointer_dialog.h"
+#include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
 
@@ -108,6 +110,7 @@ void SetupFrame::Build() {
   auto* frameSizer = new wxBoxSizer(wxVERTICAL);
   frameSizer->Add(panel, 1, wxEXPAND);
   SetSizerAndFit(frameSizer);
+  FitToWorkArea(this, status_);
 
   // Escape and Ctrl+W close the window, as the stock Close would.
   wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_ESCAPE, wxID_CLOSE},
@@ -117,6 +120,7 @@ void SetupFrame::Build() {
       wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
 
   GiveLabelsLetterTo(this, listLabel, list_);
+  SelectRowsByKeys(this, list_);
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, &SetupFrame::OnSelect, this);
   list_->Bind(wxEVT_LIST_ITEM_DESELECTED, &SetupFrame::OnDeselect, this);
   Bind(wxEVT_BUTTON, &SetupFrame::OnAdd, this, ID_ADD);
@@ -138,6 +142,7 @@ void SetupFrame::Reload() {
   shownFile_.clear();
   platform::ReadFileBytes(Project::FileName(), shownFile_);
   FillList();
+  picture_->Show(GloveSnapshot());  // no glove is selected now: none is drawn
   if (fileState_.read == platform::ReadResult::kFailed)
     SetStatus(wxString::FromUTF8(UnreadableProjectText(fileState_)));
 }

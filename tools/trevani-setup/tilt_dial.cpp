@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kRadius = 110;  // device-independent pixels
 constexpr int kMargin = 12;
 constexpr int kTextLine = 16;
 constexpr double kScale = 90.0;  // degrees at the circle's edge
@@ -56,9 +55,15 @@ TiltDial::TiltDial(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                "tiltDial") {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(FromDIP(wxSize(2 * (kRadius + kMargin), 2 * (kRadius + kMargin) + 3 * kTextLine)));
+  SetRadius(kFullRadius);
   SetLabel(DescribeTiltDial(view_));
   Bind(wxEVT_PAINT, &TiltDial::OnPaint, this);
+}
+
+void TiltDial::SetRadius(int radius) {
+  radius_ = radius;
+  SetMinSize(FromDIP(wxSize(2 * (radius_ + kMargin), 2 * (radius_ + kMargin) + 3 * kTextLine)));
+  Refresh(false);
 }
 
 void TiltDial::Show(const TiltDialView& view) {
@@ -76,7 +81,7 @@ void TiltDial::OnPaint(wxPaintEvent&) {
   const auto dip = [scale](double v) { return v * scale; };
   const TiltDialView& v = view_;
 
-  const double radius = dip(kRadius);
+  const double radius = dip(radius_);
   const double cx = GetClientSize().x / 2.0;
   const double cy = dip(kMargin) + radius;
   // Degrees to the picture: the first angle mirrored, as the pointer goes.

@@ -29,6 +29,13 @@ class TiltDial : public wxWindow {
  public:
   explicit TiltDial(wxWindow* parent);
 
+  // The circle's radius in device-independent pixels: kFullRadius, or less where the screen is
+  // small; the window's least size follows it.
+  static constexpr int kFullRadius = 110;
+  static constexpr int kSmallRadius = 70;
+  void SetRadius(int radius);
+  int radius() const { return radius_; }
+
   void Show(const TiltDialView& view);
   const TiltDialView& view() const { return view_; }
   bool AcceptsFocus() const override { return false; }
@@ -37,4 +44,5 @@ class TiltDial : public wxWindow {
   void OnPaint(wxPaintEvent& event);
 
   TiltDialView view_;
+  int radius_ = kFullRadius;
 };

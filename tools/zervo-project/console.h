@@ -15,9 +15,17 @@ class ConsoleOutput {
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
   bool terminal() const { return terminal_; }
-  // On a terminal: goes back up over the `drawnBefore` lines drawn last, then writes `lines`,
-  // each over the whole line it is written on, the cursor below them at the end.
-  void Redraw(const std::vector<std::string>& lines, int drawnBefore);
+  struct Size {
+    int columns, rows;
+  };
+  // The terminal's window as it is now (it may be resized at any time); 80 x 24 when it cannot
+  // say.
+  Size WindowSize() const;
+  // On a terminal: goes back up over the `drawnBefore` rows drawn last (or, with `startOver`,
+  // to the top of a cleared window: after a resize the terminal may have rewrapped them), then
+  // writes `rows`, none wider than the window, each over the whole row it is written on and
+  // clearing what stood below, the cursor below them at the end.
+  void Redraw(const std::vector<std::string>& rows, int drawnBefore, bool startOver);
 
  private:
   struct Saved;

@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,10 +13,21 @@ ConsoleOutput::ConsoleOutput() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 
 ConsoleOutput::~ConsoleOutput() = default;
 
-void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefore) {
+ConsoleOutput::Size ConsoleOutput::WindowSize() const {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return {80, 24};
+  return {size.ws_col, size.ws_row};
+}
+
+void ConsoleOutput::Redraw(const std::vector<std::string>& rows, int drawnBefore, bool startOver) {
   std::string out;
-  if (drawnBefore > 0) out += "\x1b[" + std::to_string(drawnBefore) + "A";  // back to the top
-  for (const std::string& text : lines) out += "\r" + text + "\x1b[K\n";
+  if (startOver)
+    out += "\x1b[H\x1b[2J";
+  else if (drawnBefore > 0)
+    out += "\x1b[" + std::to_string(drawnBefore) + "A";  // back to the top
+  for (const std::string& text : rows) out += "\r" + text + "\x1b[K\n";
+  out += "\x1b[J";  // rows that a longer view left below
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
 }

@@ -55,12 +55,22 @@ ConsoleOutput::~ConsoleOutput() {
   if (saved_ && saved_->codePage) SetConsoleOutputCP(saved_->codePage);
 }
 
-void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefore) {
+ConsoleOutput::Size ConsoleOutput::WindowSize() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!saved_ || !GetConsoleScreenBufferInfo(saved_->output, &info)) return {80, 24};
+  return {std::max(1, info.srWindow.Right - info.srWindow.Left + 1),
+          std::max(1, info.srWindow.Bottom - info.srWindow.Top + 1)};
+}
+
+void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefore, bool startOver) {
   const HANDLE output = saved_->output;
   std::fflush(stdout);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(output, &info)) return;
-  if (drawnBefore > 0) {
+  if (startOver) {
+    // The window's top: the console may have rewrapped the rows drawn before the resize.
+    SetConsoleCursorPosition(output, COORD{0, info.srWindow.Top});
+  } else if (drawnBefore > 0) {
     const SHORT top = static_cast<SHORT>(std::max(0, info.dwCursorPosition.Y - drawnBefore));
     SetConsoleCursorPosition(output, COORD{0, top});
   }
@@ -77,6 +87,14 @@ void ConsoleOutput::Redraw(const std::vector<std::string>& lines, int drawnBefor
     std::fputs("\n", stdout);
   }
   std::fflush(stdout);
+  // Rows that a longer view left below, to the window's foot.
+  if (GetConsoleScreenBufferInfo(output, &info) &&
+      info.dwCursorPosition.Y <= info.srWindow.Bottom) {
+    DWORD written = 0;
+    const int rows = info.srWindow.Bottom - info.dwCursorPosition.Y + 1;
+    FillConsoleOutputCharacterW(output, L' ', static_cast<DWORD>(rows * info.dwSize.X),
+                                COORD{0, info.dwCursorPosition.Y}, &written);
+  }
 }
 
 struct KeyInput::Saved {

@@ -4,17 +4,21 @@
 #include <cstdio>
 
 #include "setup/calibration.h"
+#include "tools/zervo-project/terminal_rows.h"
 
 namespace {
 
 constexpr auto kTerminalPeriod = std::chrono::milliseconds(200);  // five redraws a second
 constexpr auto kPlainPeriod = std::chrono::milliseconds(500);     // two lines a second
 constexpr int kBarWidth = 20;
+// The finger rows' widths: the full row with its bar, and the narrow one without the bar.
+constexpr int kFullRow = 67;
+constexpr int kNarrowRow = 24;
 
-std::string Bar(float percent) {
+std::string Bar(float percent, int width) {
   const double clamped = std::isfinite(percent) ? std::fmin(std::fmax(percent, 0.0), 100.0) : 0;
-  const int filled = static_cast<int>(std::lround(clamped * kBarWidth / 100.0));
-  return "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+  const int filled = static_cast<int>(std::lround(clamped * width / 100.0));
+  return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
 }
 
 std::string Percent(float percent) {
@@ -68,12 +72,22 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
                 started ? "" : " (waiting for the first ten samples)");
   lines.push_back(line);
   lines.push_back("");
-  lines.push_back("finger   raw average   range          flexion");
+  // A row never wider than the terminal (less its last column, where a terminal would wrap):
+  // a narrow one keeps the numbers and gives the bar what room is left.
+  const ConsoleOutput::Size size = output_.WindowSize();
+  const int columns = size.columns - 1;
+  const bool full = columns >= kFullRow;
+  const int bar = full ? kBarWidth : std::min(kBarWidth, columns - kNarrowRow - 9);
+  lines.push_back(full ? "finger   raw average   range          flexion"
+                       : "finger   raw   range      flexion");
   for (int f = 0; f < DataGlove::kFingers; ++f) {
-    std::snprintf(line, sizeof line, "  %d        %6.1f      %4d - %-4d    %s %s", f + 1,
-                  setup::FingerAverage(glove, f), glove.fmin[f], glove.fmax[f],
-                  Bar(started ? glove.flex[f] : 0).c_str(),
-                  started ? Percent(glove.flex[f]).c_str() : "");
+    const std::string flexion =
+        (bar >= 5 ? Bar(started ? glove.flex[f] : 0, bar) + " " : std::string()) +
+        (started ? Percent(glove.flex[f]) : "");
+    std::snprintf(line, sizeof line,
+                  full ? "  %d        %6.1f      %4d - %-4d    %s" : "  %d  %6.1f  %4d-%-4d  %s",
+                  f + 1, setup::FingerAverage(glove, f), glove.fmin[f], glove.fmax[f],
+                  flexion.c_str());
     lines.push_back(line);
   }
   std::snprintf(line, sizeof line, "tilt     x %6.1f deg   y %6.1f deg", glove.angle[0],
@@ -81,8 +95,14 @@ void LiveView::Show(const DataGlove& glove, double seconds, std::uint64_t packet
   lines.push_back(line);
   lines.insert(lines.end(), extra_.begin(), extra_.end());
 
-  output_.Redraw(lines, drawnLines_);
-  drawnLines_ = static_cast<int>(lines.size());
+  std::vector<std::string> rows = TerminalRows(lines, columns);
+  // A view taller than the window could not be gone back over: its foot is left out.
+  if (static_cast<int>(rows.size()) > size.rows - 1)
+    rows.resize(static_cast<std::size_t>(std::max(1, size.rows - 1)));
+  const bool resized = drawnLines_ > 0 && size.columns != drawnColumns_;
+  output_.Redraw(rows, drawnLines_, resized);
+  drawnLines_ = static_cast<int>(rows.size());
+  drawnColumns_ = size.columns;
 }
 
 void LiveView::End() {

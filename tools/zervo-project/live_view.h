@@ -1,6 +1,6 @@
 // The live view of a streaming glove on the user's terminal: redrawn in place a few times a
-// second when standard output is a terminal, plain lines (at most two a second) otherwise; and
-// the keys that end it (see console.h).
+// second when standard output is a terminal (fitted to its width, which may change meanwhile),
+// plain lines (at most two a second) otherwise; and the keys that end it (see console.h).
 #pragma once
 
 #include <chrono>
@@ -36,7 +36,8 @@ class LiveView {
   bool terminal_;
   std::string title_, hint_;
   std::vector<std::string> extra_;
-  int drawnLines_ = 0;
+  int drawnLines_ = 0;  // rows on the terminal
+  int drawnColumns_ = 0;
   bool shown_ = false;
   Clock::time_point last_;
 };
