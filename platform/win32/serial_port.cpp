@@ -202,6 +202,8 @@ SerialPort::Impl::ReadEnd SerialPort::Impl::ReadOnce(std::uint8_t* buffer, DWORD
   }
   if (!GetOverlappedResult(handle, &read, &got, FALSE)) {
     code = GetLastError();
+    // Wine ends a read by its time-outs with this code; Windows as a read that succeeded.
+    if (code == ERROR_TIMEOUT) return ReadEnd::kDone;
     return ReadEnd::kFailed;
   }
   return ReadEnd::kDone;

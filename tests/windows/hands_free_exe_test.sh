@@ -125,5 +125,33 @@ done
 sleep 1
 [ "$(boxes)" = 0 ] || fail "--start 9 (no such glove) opened a box"
 kill -0 "$app_pid" 2>/dev/null || fail "trevani.exe ended: $(cat "$work/app.out")"
+
+# A glove that says nothing (one packet in ten seconds): a --stop ends the run at once, and a
+# --pause sent right after it is answered at once, so the window did not wait on the glove's
+# read. The figures hold what the Wine programs take to start; the bounds are generous, the
+# link's four-second read is not.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+start_sim 0.1 --rate
+status=$(second --start 1)
+[ "$status" = 0 ] || fail "--start 1 on the silent glove: exit status $status"
+wait_for 20 grep -q "received ssss" "$work/sim.err" || fail "--start 1 started no run"
+# The glove's one packet comes with "ssss"; the read after it ends by its time-out 4 s later,
+# and the next one would run to 8 s: the stop comes early in that one.
+sleep 4.3
+asked=$(now_ms)
+status=$(second --stop)
+stopped=$(now_ms)
+[ "$status" = 0 ] || fail "--stop on the silent glove: exit status $status"
+status=$(second --pause)
+paused=$(now_ms)
+[ "$status" = 0 ] || fail "--pause after the --stop: exit status $status"
+wait_step=0.01 wait_for 10 grep -q "received eeee" "$work/sim.err" || fail "--stop sent no eeee"
+eeee=$(now_ms)
+echo "silent glove: stop_command_ms=$((stopped - asked))" \
+  "pause_after_stop_ms=$((paused - stopped)) eeee_after_stop_ms=$((eeee - stopped))"
+[ $((paused - stopped)) -lt 2000 ] ||
+  fail "the --pause after the --stop took $((paused - stopped)) ms: the window waited on the glove"
+[ $((eeee - stopped)) -lt 2000 ] ||
+  fail "eeee came $((eeee - stopped)) ms after the --stop: the read's time-out was waited out"
 echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee," \
-  "--start 9 was refused without a box"
+  "--start 9 was refused without a box, a silent glove's --stop and the next command at once"
