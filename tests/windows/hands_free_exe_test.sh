@@ -138,6 +138,9 @@ wait_for 20 grep -q "received ssss" "$work/sim.err" || fail "--start 1 started n
 # The glove's one packet comes with "ssss"; the read after it ends by its time-out 4 s later,
 # and the next one would run to 8 s: the stop comes early in that one.
 sleep 4.3
+# "eeee" is looked for while the commands run.
+(wait_step=0.01 wait_for 10 grep -q "received eeee" "$work/sim.err" && now_ms >"$work/eeee.ms") &
+watcher=$!
 asked=$(now_ms)
 status=$(second --stop)
 stopped=$(now_ms)
@@ -145,13 +148,13 @@ stopped=$(now_ms)
 status=$(second --pause)
 paused=$(now_ms)
 [ "$status" = 0 ] || fail "--pause after the --stop: exit status $status"
-wait_step=0.01 wait_for 10 grep -q "received eeee" "$work/sim.err" || fail "--stop sent no eeee"
-eeee=$(now_ms)
-echo "silent glove: stop_command_ms=$((stopped - asked))" \
-  "pause_after_stop_ms=$((paused - stopped)) eeee_after_stop_ms=$((eeee - stopped))"
-[ $((paused - stopped)) -lt 2000 ] ||
-  fail "the --pause after the --stop took $((paused - stopped)) ms: the window waited on the glove"
-[ $((eeee - stopped)) -lt 2000 ] ||
-  fail "eeee came $((eeee - stopped)) ms after the --stop: the read's time-out was waited out"
+wait "$watcher" || fail "--stop sent no eeee"
+eeee=$(cat "$work/eeee.ms")
+echo "silent glove: stop_command_ms=$((stopped - asked)) pause_command_ms=$((paused - stopped))" \
+  "stop_to_eeee_ms=$((eeee - asked))"
+[ $((eeee - asked)) -lt 3000 ] ||
+  fail "eeee came $((eeee - asked)) ms after the --stop: the read's time-out was waited out"
+[ $((paused - asked)) -lt 3500 ] ||
+  fail "--stop and --pause took $((paused - asked)) ms: the window waited on the glove"
 echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee," \
   "--start 9 was refused without a box, a silent glove's --stop and the next command at once"
