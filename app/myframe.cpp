@@ -351,13 +351,12 @@ void MyFrame::EndRun() {
   project.current->sampling = false;
   if (!thread) return;
   // A silent glove would otherwise hold the worker, and this thread with it, in its read for up
-  // to four seconds: the window and the bus would not answer.
+  // to four seconds: the window and the bus would not answer. Woken, the worker is out of its
+  // read at once and runs its stop sequence ("eeee", the port closed, the tone).
   thread->Wake();
-  while (thread->running) wxMilliSleep(20);
-  // `running` goes false a few instructions before Entry returns, and it is also false while a
-  // worker that was stopped early is still opening its port (it then sends "ssss" and "eeee",
-  // closes the port and beeps). So the thread is joined before its object is deleted: the
-  // worker is joinable precisely so that its object, and `running`, outlive the thread.
+  // Joined rather than watched: `running` is also false while a worker that was stopped early
+  // is still opening its port (it then sends "ssss" and "eeee", closes the port and beeps), and
+  // the worker is joinable precisely so that its object, and `running`, outlive the thread.
   thread->Wait(wxTHREAD_WAIT_BLOCK);
   delete thread;
   thread = nullptr;

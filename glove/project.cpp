@@ -3,7 +3,9 @@
 #include <wx/debug.h>
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -83,7 +85,23 @@ bool ReadEntry(FileReader& reader, DataGlove& glove) {
   return true;
 }
 
+// The two records hold the same entry of the project file.
+bool SameEntry(const DataGlove& a, const DataGlove& b) {
+  return a.id == b.id && a.comport == b.comport && a.type == b.type && a.label == b.label &&
+         std::equal(std::begin(a.fmin), std::end(a.fmin), std::begin(b.fmin)) &&
+         std::equal(std::begin(a.fmax), std::end(a.fmax), std::begin(b.fmax));
+}
+
 }  // namespace
+
+void DataGloves::KeepUnchanged(DataGloves& before) {
+  for (std::unique_ptr<DataGlove>& now : items_)
+    for (std::unique_ptr<DataGlove>& old : before.items_)
+      if (old && SameEntry(*old, *now)) {
+        now = std::move(old);
+        break;
+      }
+}
 
 void DataGloves::RemoveAt(std::size_t uiIndex) {
   // wxCHECK_RET would hand the condition over in quotes (wx 3.2 stringifies it twice).
@@ -103,8 +121,10 @@ Project::FileState Project::Load() {
   if (state.read == platform::ReadResult::kMissing) return state;
   // Not opened at all: nothing was read, so nothing changes.
   if (state.read == platform::ReadResult::kFailed && bytes.empty()) return state;
+  DataGloves before = std::move(gloves);
   Clear();
   Parse(bytes, gloves);
+  gloves.KeepUnchanged(before);
   platform::Trace("project: %zu gloves loaded", gloves.size());
   return state;
 }

@@ -31,6 +31,9 @@ class DataGloves {
   // Reports "bad index in DataGloves::RemoveAt()" and removes nothing for an index past the end.
   void RemoveAt(std::size_t uiIndex);
   void Clear() { items_.clear(); }
+  // Puts back, in place of each record, a record of `before` whose entry in the project file is
+  // the same (identity, label and ranges), with the samples it holds; `before` keeps the rest.
+  void KeepUnchanged(DataGloves& before);
 
  private:
   std::vector<std::unique_ptr<DataGlove>> items_;
@@ -51,10 +54,11 @@ class Project {
   };
 
   // Replaces the gloves with those of the project file; a missing file, or one that cannot be
-  // opened, changes nothing. A short or damaged file, or one whose reading failed part way,
-  // keeps the entries before the damage. The window needs no answer; a tool that saves must
-  // not save over a file that was there but not read whole, since that drops the gloves it
-  // could not read.
+  // opened, changes nothing. A glove whose entry is unchanged keeps its record, and with it the
+  // samples of its last run (a run started next goes on from their averages). A short or damaged
+  // file, or one whose reading failed part way, keeps the entries before the damage. The window
+  // needs no answer; a tool that saves must not save over a file that was there but not read whole,
+  // since that drops the gloves it could not read.
   FileState Load();
   // Writes all gloves to the project file, replacing it whole or not at all. False, after the
   // message, when it could not be written.

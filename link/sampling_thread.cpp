@@ -120,7 +120,12 @@ wxThread::ExitCode SamplingThread::Entry() {
       }
       continue;
     }
-    releasedForPause = false;
+    if (releasedForPause) {
+      // The glove may have said nothing since the pause: its last hand, a finger bent perhaps,
+      // must not press or move again before the glove says what the hand does now.
+      if (!newPacket) continue;
+      releasedForPause = false;
+    }
     const double seconds = newPacket ? pace.Applied(arrived) : 0;
     if (project.current) rules.Apply(*project.current, newPacket, seconds);
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();

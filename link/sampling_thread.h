@@ -16,7 +16,7 @@
 //
 // A paused run keeps its port open and its stream going (the glove's averages stay current) but
 // applies no rules: the worker lets go of the buttons it holds at the first pass after `paused`
-// is set, and applies the rules again from the first pass after it is cleared.
+// is set, and applies the rules again from the first packet that comes after it is cleared.
 //
 // The tilt moves the pointer in the glove's way (see Feel), read from the feel store as the
 // worker's thread begins: classic per pass, or fitted per packet, paced by the time between

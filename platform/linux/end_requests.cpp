@@ -4,6 +4,7 @@
 
 #include <glib-unix.h>
 #include <signal.h>
+#include <wx/app.h>
 
 #include <vector>
 
@@ -34,6 +35,10 @@ struct EndRequests::Impl {
     const auto* call = static_cast<const Call*>(data);
     Trace("%s: ending as a close of the window does", call->watched->name);
     if (*call->onEnd) (*call->onEnd)();
+    // A closed window is destroyed at the toolkit's next idle time, and this callback is none
+    // of the toolkit's own events: without a wake-up an idle program would wait for the next
+    // X event, which may never come.
+    wxWakeUpIdle();
     return G_SOURCE_CONTINUE;
   }
 };

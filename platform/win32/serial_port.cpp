@@ -1,12 +1,12 @@
 // The serial face on Windows: a COM port through CreateFileA, its line set with the DCB of
-// GetCommState/SetCommState, its read time-outs with SetCommTimeouts, synchronous ReadFile and
-// WriteFile; a read is woken early by cancelling it from the waking thread (CancelIoEx).
+// GetCommState/SetCommState, its read time-outs with SetCommTimeouts, overlapped ReadFile and
+// WriteFile. A read waits on its own completion and on the wake event together, so that a Wake
+// ends it at once (a read's cancel from another thread does not end a COM read everywhere).
 #include "platform/serial_port.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/trace.h"
 #include "platform/win32/win32_error.h"
@@ -20,10 +20,13 @@ std::string ResolvePortDevice(const std::string& portName) {
 }
 
 struct SerialPort::Impl {
-  Impl() : wake(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  Impl()
+      : wake(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        readDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        writeDone(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~Impl() {
-    if (wake) CloseHandle(wake);
-    if (HANDLE thread = reader.exchange(nullptr)) CloseHandle(thread);
+    for (HANDLE event : {wake, readDone, writeDone})
+      if (event) CloseHandle(event);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -31,16 +34,15 @@ struct SerialPort::Impl {
   HANDLE handle = INVALID_HANDLE_VALUE;
   // Set by Wake until the read or nap that it ended takes it (a manual-reset event).
   const HANDLE wake;
-  // A Read is between its look at `wake` and the end of its ReadFile: a Wake cancels it.
-  std::atomic<bool> inRead{false};
-  // The thread that reads, for a cancel of its synchronous ReadFile (opened at its first read).
-  std::atomic<HANDLE> reader{nullptr};
-  DWORD readerId = 0;
+  // The completions of the overlapped read and write (manual-reset events).
+  const HANDLE readDone;
+  const HANDLE writeDone;
   std::string name;
   std::string error;
-  DWORD totalMs = 0;  // the read's total time-out, 0 when it has none
-  bool gone = false;  // the device went away: its settings can no longer be read
-  DWORD failure = 0;  // the system's code of the last failure
+  DWORD intervalMs = 0;  // the read's interval time-out
+  DWORD totalMs = 0;     // the read's total time-out, 0 when it has none
+  bool gone = false;     // the device went away: its settings can no longer be read
+  DWORD failure = 0;     // the system's code of the last failure
   // OpenDevice: the line settings found at the opening, put back at close.
   DCB savedLine{};
   bool restoreLine = false;
@@ -50,6 +52,13 @@ struct SerialPort::Impl {
   bool TakeWake() {
     return wake && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0 && ResetEvent(wake);
   }
+
+  enum class ReadEnd { kDone, kWoken, kFailed };
+  // One overlapped read by the port's time-outs; with `wakeable`, a Wake ends it too (the wake
+  // is then taken). `got` is what came, also of a read that was woken or failed.
+  ReadEnd ReadOnce(std::uint8_t* buffer, DWORD asked, bool wakeable, DWORD& got, DWORD& code);
+  // The line's read time-outs as SetTimeouts keeps them, with `totalMs` for the whole read.
+  bool ApplyTimeouts(DWORD readTotalMs);
 
   void Fail(const char* what, DWORD code) {
     failure = code;
@@ -66,9 +75,9 @@ bool SerialPort::Open(const std::string& portName) {
   Close();
   impl_->error.clear();
   impl_->name = ResolvePortDevice(portName);
-  // Read and write, no sharing, the existing device only, no overlapped I/O.
+  // Read and write, no sharing, the existing device only, overlapped I/O.
   const HANDLE handle = CreateFileA(impl_->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     impl_->Fail("CreateFileA", GetLastError());
     return false;
@@ -116,18 +125,23 @@ bool SerialPort::Configure() {
 }
 
 bool SerialPort::SetTimeouts(int intervalMs, int totalMs) {
+  impl_->intervalMs = static_cast<DWORD>(std::max(0, intervalMs));
   impl_->totalMs = static_cast<DWORD>(std::max(0, totalMs));
   if (impl_->handle == INVALID_HANDLE_VALUE) return false;
+  return impl_->ApplyTimeouts(impl_->totalMs);
+}
+
+bool SerialPort::Impl::ApplyTimeouts(DWORD readTotalMs) {
   // The interval starts at the first byte received; the total at the start of the call. A
   // write gives up after half a second, so that output held by flow control cannot hold us.
   COMMTIMEOUTS timeouts;
-  timeouts.ReadIntervalTimeout = static_cast<DWORD>(std::max(0, intervalMs));
+  timeouts.ReadIntervalTimeout = intervalMs;
   timeouts.ReadTotalTimeoutMultiplier = 0;
-  timeouts.ReadTotalTimeoutConstant = impl_->totalMs;
+  timeouts.ReadTotalTimeoutConstant = readTotalMs;
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = 500;
-  if (!SetCommTimeouts(impl_->handle, &timeouts)) {
-    impl_->Fail("SetCommTimeouts", GetLastError());
+  if (!SetCommTimeouts(handle, &timeouts)) {
+    Fail("SetCommTimeouts", GetLastError());
     return false;
   }
   return true;
@@ -149,7 +163,51 @@ bool WaitOut(ULONGLONG start, DWORD totalMs, HANDLE wake) {
   return true;
 }
 
+// What a read or a write may take beyond its own time-outs before it is given up on (a driver
+// that does not keep them).
+constexpr DWORD kOverdueMs = 1000;
+
+// Ends the overlapped operation `done` and collects what it moved.
+bool Finish(HANDLE handle, OVERLAPPED& done, DWORD& moved) {
+  CancelIoEx(handle, &done);
+  return GetOverlappedResult(handle, &done, &moved, TRUE);
+}
+
 }  // namespace
+
+SerialPort::Impl::ReadEnd SerialPort::Impl::ReadOnce(std::uint8_t* buffer, DWORD asked,
+                                                     bool wakeable, DWORD& got, DWORD& code) {
+  got = 0;
+  code = 0;
+  OVERLAPPED read{};
+  read.hEvent = readDone;
+  ResetEvent(readDone);
+  if (!ReadFile(handle, buffer, asked, nullptr, &read)) {
+    code = GetLastError();
+    if (code != ERROR_IO_PENDING) return ReadEnd::kFailed;
+    code = 0;
+    const HANDLE events[] = {readDone, wake};
+    const DWORD limit = totalMs > 0 ? totalMs + kOverdueMs : INFINITE;
+    const DWORD ended = WaitForMultipleObjects(wakeable && wake ? 2 : 1, events, FALSE, limit);
+    if (ended == WAIT_OBJECT_0 + 1) {
+      Finish(handle, read, got);
+      ResetEvent(wake);
+      return ReadEnd::kWoken;
+    }
+    if (ended != WAIT_OBJECT_0) {
+      Trace("%s: the read outlived its time-outs", name.c_str());
+      Finish(handle, read, got);
+      return ReadEnd::kDone;
+    }
+  }
+  if (!GetOverlappedResult(handle, &read, &got, FALSE)) {
+    code = GetLastError();
+    // Wine ends a read by its time-outs with this code; Windows as a read that succeeded.
+    if (code == ERROR_TIMEOUT) return ReadEnd::kDone;
+    return ReadEnd::kFailed;
+  }
+  return ReadEnd::kDone;
+}
 
 std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
   if (impl_->handle == INVALID_HANDLE_VALUE || count == 0) return 0;
@@ -161,28 +219,28 @@ std::size_t SerialPort::Read(std::uint8_t* buffer, std::size_t count) {
     return 0;
   }
   const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
-  DWORD got = 0;
-  if (impl_->readerId != GetCurrentThreadId()) {
-    impl_->readerId = GetCurrentThreadId();
-    HANDLE thread = OpenThread(THREAD_TERMINATE, FALSE, impl_->readerId);
-    if (HANDLE before = impl_->reader.exchange(thread)) CloseHandle(before);
-  }
-  impl_->inRead = true;
   if (impl_->TakeWake()) {
-    impl_->inRead = false;
     Trace("%s: read woken", impl_->name.c_str());
     return 0;
   }
-  const BOOL ok = ReadFile(impl_->handle, buffer, asked, &got, nullptr);
-  const DWORD failure = ok ? 0 : GetLastError();
-  impl_->inRead = false;
-  if (!ok && failure == ERROR_OPERATION_ABORTED) {
-    impl_->TakeWake();
+  DWORD got = 0;
+  DWORD failure = 0;
+  const Impl::ReadEnd end = impl_->ReadOnce(buffer, asked, true, got, failure);
+  if (end == Impl::ReadEnd::kWoken) {
     Trace("%s: read woken", impl_->name.c_str());
+    // A read that was receiving bytes is not cut short: the rest may still come, each byte
+    // within the interval time-out of the one before.
+    if (got > 0 && got < asked && impl_->intervalMs > 0 &&
+        impl_->ApplyTimeouts(impl_->intervalMs)) {
+      DWORD more = 0;
+      impl_->ReadOnce(buffer + got, asked - got, false, more, failure);
+      got += more;
+      impl_->ApplyTimeouts(impl_->totalMs);
+    }
     TraceRead(impl_->name.c_str(), buffer, got, asked);
     return got;
   }
-  if (!ok) {
+  if (end == Impl::ReadEnd::kFailed) {
     Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("ReadFile", failure).c_str());
     got = 0;
     // A line error stops the port's reads until it is cleared.
@@ -222,7 +280,19 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
   while (done < count) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, MAXDWORD));
     DWORD written = 0;
-    if (!WriteFile(impl_->handle, data + done, chunk, &written, nullptr)) {
+    OVERLAPPED write{};
+    write.hEvent = impl_->writeDone;
+    ResetEvent(impl_->writeDone);
+    if (!WriteFile(impl_->handle, data + done, chunk, nullptr, &write) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("WriteFile", GetLastError()).c_str());
+      break;
+    }
+    // The write time-out (half a second) ends a write that the line does not take.
+    const bool ended = WaitForSingleObject(impl_->writeDone, 500 + kOverdueMs) == WAIT_OBJECT_0;
+    const bool ok = ended ? GetOverlappedResult(impl_->handle, &write, &written, FALSE) != 0
+                          : Finish(impl_->handle, write, written);
+    if (!ok && written == 0) {
       Trace("%s: %s", impl_->name.c_str(), Win32ErrorText("WriteFile", GetLastError()).c_str());
       break;
     }
@@ -235,16 +305,8 @@ std::size_t SerialPort::Write(const std::uint8_t* data, std::size_t count) {
 }
 
 void SerialPort::Wake() {
-  if (!impl_->wake) return;
-  SetEvent(impl_->wake);
-  // A read that has looked at the event already is cancelled (the reading thread's synchronous
-  // I/O, or the port's I/O where the system knows it so). It may not have reached the
-  // system yet (nothing to cancel then): tried again for a little while, until it has or ends.
-  for (int attempt = 0; attempt < 20 && impl_->inRead; ++attempt) {
-    const HANDLE thread = impl_->reader.load();
-    if ((thread && CancelSynchronousIo(thread)) || CancelIoEx(impl_->handle, nullptr)) return;
-    Sleep(1);
-  }
+  // The read waits on this event beside its own completion.
+  if (impl_->wake) SetEvent(impl_->wake);
 }
 
 bool SerialPort::Nap(int ms) {
@@ -331,8 +393,10 @@ std::size_t SerialPort::DropWaitingInput() {
     if (waiting == 0) break;
     std::uint8_t chunk[512];
     DWORD got = 0;
+    DWORD failure = 0;
     const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(waiting, sizeof chunk));
-    if (!ReadFile(impl_->handle, chunk, asked, &got, nullptr) || got == 0) break;
+    if (impl_->ReadOnce(chunk, asked, false, got, failure) != Impl::ReadEnd::kDone || got == 0)
+      break;
     dropped += got;
   }
   if (dropped > 0) Trace("%s: %zu waiting bytes dropped", impl_->name.c_str(), dropped);

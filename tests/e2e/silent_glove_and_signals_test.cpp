@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <future>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/glove_sample.h"
@@ -215,6 +220,109 @@ INSTANTIATE_TEST_SUITE_P(TermIntHup, EndSignal,
                          [](const testing::TestParamInfo<SignalCase>& info) {
                            return std::string(info.param.name) +
                                   (info.param.streaming ? "_streaming" : "_silent");
+                         });
+
+struct IdleCase {
+  int number;
+  const char* name;
+  bool afterStop;  // a run was started and stopped by a second program's --stop; else none was
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleSignal : public SilentGlove, public testing::WithParamInterface<IdleCase> {};
+
+// A signal while no run is on: nothing else happens on the display, and the program ends all
+// the same, with nothing sent to the glove.
+TEST_P(IdleSignal, noRunOn_endsTheProgramAtOnce) {
+  const IdleCase& c = GetParam();
+  if (c.afterStop) {
+    StartOnTheGlove();
+    const e2e::Outcome stopped = session_.RunSecond({"--stop"});
+    ASSERT_EQ(stopped.exitCode, 0) << stopped.stderrText;
+    ASSERT_TRUE(glove_->WaitForCommands(2, 6000)) << session_.program().Stderr();
+  } else {
+    session_.Start();
+    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  }
+  EXPECT_EQ(bus_.AwaitState("idle", 2000), "idle");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window's own events done
+
+  const Clock::time_point sent = Clock::now();
+  ASSERT_EQ(kill(session_.program().pid(), c.number), 0);
+  const std::optional<int> exit = session_.program().Wait(5000);
+  Report("idle_signal_to_exit_ms", MillisecondsSince(sent));
+  EXPECT_EQ(exit, 0) << "a signal with no run on ends the program\n" << session_.program().Stderr();
+  glove_->Receive(200);
+  EXPECT_EQ(glove_->commands().size(), c.afterStop ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TermIntHup, IdleSignal,
+    testing::Values(IdleCase{SIGTERM, "SIGTERM", false}, IdleCase{SIGINT, "SIGINT", false},
+                    IdleCase{SIGHUP, "SIGHUP", false}, IdleCase{SIGTERM, "SIGTERM", true},
+                    IdleCase{SIGINT, "SIGINT", true}, IdleCase{SIGHUP, "SIGHUP", true}),
+    [](const testing::TestParamInfo<IdleCase>& info) {
+      return std::string(info.param.name) + (info.param.afterStop ? "_afterStop" : "_justStarted");
+    });
+
+// The device was left in exclusive use (TIOCEXCL), which only its last close or TIOCNXCL
+// clears. Root opens such a device all the same, so the flag itself is asked for.
+bool LeftExclusive(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
+  int on = 0;
+  const bool asked = ioctl(fd, TIOCGEXCL, &on) == 0;
+  close(fd);
+  return asked && on != 0;
+}
+
+class SetupSignal : public GloveRun, public testing::WithParamInterface<SignalCase> {
+ protected:
+  // The set-up window's id, once it is shown.
+  unsigned long SetupWindow(const e2e::Program& setup) {
+    const std::string command = "xdotool search --all --onlyvisible --pid " +
+                                std::to_string(setup.pid()) +
+                                " --name '^Trevani Glove Set-up$' 2>/dev/null";
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    for (;;) {
+      std::istringstream out(e2e::Capture(command));
+      unsigned long id = 0;
+      if (out >> id || Clock::now() > end) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+};
+
+// The set-up window's live view holds the glove when the signal comes: the program ends as its
+// close box ends it, and the port is left as it was found, free for the next program.
+TEST_P(SetupSignal, liveViewHoldsTheGlove_endsAndLetsGoOfThePort) {
+  const SignalCase& c = GetParam();
+  e2e::Program setup(e2e::InstalledProgram("trevani-setup"), {},
+                     session_.folder().File("stderr-setup"));
+  const unsigned long window = SetupWindow(setup);
+  ASSERT_NE(window, 0u) << setup.Stderr();
+  // The list has the keyboard: Home selects its first row, as the user would.
+  e2e::Capture("xdotool windowfocus --sync " + std::to_string(window) + " key Home 2>&1");
+  ASSERT_TRUE(glove_->WaitForCommands(1, 5000)) << "the live view starts the stream\n"
+                                                << setup.Stderr();
+  ASSERT_TRUE(LeftExclusive(glove_->devicePath())) << "the live view holds the port";
+
+  const Clock::time_point sent = Clock::now();
+  ASSERT_EQ(kill(setup.pid(), c.number), 0);
+  const std::optional<int> exit = setup.Wait(5000);
+  Report("setup_signal_to_exit_ms", MillisecondsSince(sent));
+  EXPECT_EQ(exit, 0) << setup.Stderr();
+  EXPECT_FALSE(LeftExclusive(glove_->devicePath())) << "no longer in exclusive use";
+  EXPECT_TRUE(DeviceIsFree(glove_->devicePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TermIntHup, SetupSignal,
+                         testing::Values(SignalCase{SIGTERM, "SIGTERM", false},
+                                         SignalCase{SIGINT, "SIGINT", false},
+                                         SignalCase{SIGHUP, "SIGHUP", false}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

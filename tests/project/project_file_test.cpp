@@ -191,6 +191,42 @@ TEST_F(ProjectFile, load_replacesGlovesAndDropsCurrent) {
   EXPECT_EQ(project.current, nullptr);
 }
 
+// A reload between two runs (the window reads the file again before each Start): a glove whose
+// entry is as it was keeps the samples of its last run; any change to the entry gives a fresh
+// record.
+TEST_F(ProjectFile, reload_keepsTheSamplesOfAnUnchangedEntryOnly) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool kept;
+  };
+  const Bytes asRead = File(1, {Entry(1, 3, 0, "Right glove")});
+  const Case cases[] = {
+      {"unchanged", asRead, true},
+      {"another label", File(1, {Entry(1, 3, 0, "Left glove")}), false},
+      {"another port", File(1, {Entry(1, 4, 0, "Right glove")}), false},
+      {"another hand", File(1, {Entry(1, 3, 1, "Right glove")}), false},
+      {"another id", File(1, {Entry(2, 3, 0, "Right glove")}), false},
+      {"other ranges", File(1, {Entry(1, 3, 0, "Right glove", 10, 900)}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(Project::FileName(), asRead);
+    project.Load();
+    ASSERT_EQ(project.gloves.size(), 1u);
+    project.gloves[0].fingerHistory[7] = 1000;  // what a run and its Stop left
+    project.gloves[0].axisHistory[5] = -300;
+    project.gloves[0].angle[1] = 12.0f;
+    WriteAll(Project::FileName(), c.file);
+    project.Load();
+    ASSERT_EQ(project.gloves.size(), 1u);
+    EXPECT_EQ(project.gloves[0].fingerHistory[7], c.kept ? 1000 : 0);
+    EXPECT_EQ(project.gloves[0].axisHistory[5], c.kept ? -300 : 0);
+    EXPECT_EQ(project.gloves[0].angle[1], c.kept ? 12.0f : 0.0f);
+    EXPECT_EQ(Project::Serialize(project.gloves), c.file) << "the entry is the file's";
+  }
+}
+
 TEST_F(ProjectFile, save_createsMissingFolders) {
   testing_support::ScopedEnv deeper("XDG_CONFIG_HOME", temp.File("a/b/c"));
   ASSERT_FALSE(std::filesystem::exists(temp.File("a")));

@@ -125,5 +125,36 @@ done
 sleep 1
 [ "$(boxes)" = 0 ] || fail "--start 9 (no such glove) opened a box"
 kill -0 "$app_pid" 2>/dev/null || fail "trevani.exe ended: $(cat "$work/app.out")"
+
+# A glove that says nothing (one packet in ten seconds): a --stop ends the run at once, and a
+# --pause sent right after it is answered at once, so the window did not wait on the glove's
+# read. The figures hold what the Wine programs take to start; the bounds are generous, the
+# link's four-second read is not.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+start_sim 0.1 --rate
+status=$(second --start 1)
+[ "$status" = 0 ] || fail "--start 1 on the silent glove: exit status $status"
+wait_for 20 grep -q "received ssss" "$work/sim.err" || fail "--start 1 started no run"
+# The glove's one packet comes with "ssss"; the read after it ends by its time-out 4 s later,
+# and the next one would run to 8 s: the stop comes early in that one.
+sleep 4.3
+# "eeee" is looked for while the commands run.
+(wait_step=0.01 wait_for 10 grep -q "received eeee" "$work/sim.err" && now_ms >"$work/eeee.ms") &
+watcher=$!
+asked=$(now_ms)
+status=$(second --stop)
+stopped=$(now_ms)
+[ "$status" = 0 ] || fail "--stop on the silent glove: exit status $status"
+status=$(second --pause)
+paused=$(now_ms)
+[ "$status" = 0 ] || fail "--pause after the --stop: exit status $status"
+wait "$watcher" || fail "--stop sent no eeee"
+eeee=$(cat "$work/eeee.ms")
+echo "silent glove: stop_command_ms=$((stopped - asked)) pause_command_ms=$((paused - stopped))" \
+  "stop_to_eeee_ms=$((eeee - asked))"
+[ $((eeee - asked)) -lt 3000 ] ||
+  fail "eeee came $((eeee - asked)) ms after the --stop: the read's time-out was waited out"
+[ $((paused - asked)) -lt 3500 ] ||
+  fail "--stop and --pause took $((paused - asked)) ms: the window waited on the glove"
 echo "ok: --start ran the glove, --pause held the pointer, --resume moved it, --stop sent eeee," \
-  "--start 9 was refused without a box"
+  "--start 9 was refused without a box, a silent glove's --stop and the next command at once"

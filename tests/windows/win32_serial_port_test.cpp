@@ -231,10 +231,9 @@ TEST_F(PortLine, wake_endsTheSilentReadAtOnce_thenReadsWaitAgain) {
   EXPECT_GE(link_test::SecondsSince(start), 0.29) << "the wake was taken";
 }
 
-// The glove is unplugged during a read: that read ends empty at its time-out, and every read
-// after it takes its whole time-out too and sleeps through it. (Windows fails the read in
-// progress at once; Wine sees the hung-up line as readable and spins until that read's time-out
-// has run, which is why its CPU time is not counted here.)
+// The glove is unplugged during a read: that read ends empty, at once (the overlapped read
+// fails on Windows and Wine alike), and every read after it takes its whole time-out and sleeps
+// through it.
 TEST_F(PortLine, vanishedDevice_laterReadsWaitOutTimeout_withoutSpinning) {
   port_.SetTimeouts(100, 700);
   std::thread unplug([this] {
@@ -254,7 +253,7 @@ TEST_F(PortLine, vanishedDevice_laterReadsWaitOutTimeout_withoutSpinning) {
   }
   const auto cpu = link_test::ThreadCpuTime() - cpuBefore;
 
-  EXPECT_GE(first, 0.695);
+  EXPECT_TRUE(port_.Gone());
   EXPECT_LT(first, 2.0);
   // A loop on a line that hung up would burn the whole 2.1 s.
   EXPECT_LT(cpu, 100ms) << cpu.count() << " us of CPU";

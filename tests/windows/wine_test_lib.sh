@@ -95,8 +95,8 @@ expect_in() {
   grep -qF -- "$2" "$work/$1" || fail "$1 lacks '$2': $(cat "$work/$1")"
 }
 
-# The glove as COM3, with the values of the file $1 (zervo-sim's --timeline, or the option $2:
-# --replay), in place of the one started before.
+# The glove as COM3, with the values of the file $1 (zervo-sim's --timeline, or the option $2
+# with $1 as its value: --replay FILE, --rate N), in place of the one started before.
 # shellcheck disable=SC2154 # zervo_sim and sim_pid are the test's own
 start_sim() {
   if [ -n "$sim_pid" ]; then

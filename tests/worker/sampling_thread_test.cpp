@@ -664,3 +664,30 @@ TEST_F(SamplingRun, pause_releasesTheButton_movesNothing_keepsTheStream_resumeAp
   EXPECT_EQ(HostBytes(), "sssseeee") << "the stream went on through both pauses";
   EXPECT_EQ(log_.Count("beep 1500 50 closed running"), 1);
 }
+
+// The glove fell silent with the left finger bent; the window pauses and then resumes the run
+// (each with its wake-up, as the window does). Nothing is pressed again until the glove speaks.
+TEST_F(SamplingRun, resumeOnASilentGlove_pressesNothingUntilTheNextPacket) {
+  LinkPort();
+  StartRun();
+  ASSERT_TRUE(sim_->WaitForCommands(1, 5000)) << "ssss";
+  const std::vector<std::uint8_t> bent = sim::PacketBytes(Tilted(0, 0, {60, 0, 0, 0, 0}));
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(sim_->Send(bent));
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(WaitForEvent("LeftDown"));
+  std::this_thread::sleep_for(300ms);  // into the silent read
+
+  worker_->paused = true;
+  worker_->Wake();
+  ASSERT_TRUE(WaitForEvent("LeftUp", 1, 1s));
+  worker_->paused = false;
+  worker_->Wake();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(log_.Count("LeftDown"), 1) << "no press from the hand of before the pause";
+
+  ASSERT_TRUE(sim_->Send(bent));
+  EXPECT_TRUE(WaitForEvent("LeftDown", 2, 2s)) << "the first packet after the resume drives";
+  StopRun();
+}

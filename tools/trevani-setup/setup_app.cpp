@@ -1,5 +1,7 @@
 #include "tools/trevani-setup/setup_app.h"
 
+#include <wx/weakref.h>
+
 #include <cstdio>
 
 #include "tools/trevani-setup/setup_frame.h"
@@ -22,6 +24,9 @@ bool SetupApp::OnInit() {
   auto* frame = new SetupFrame();
   SetTopWindow(frame);
   frame->Show(true);
+  endRequests_ = std::make_unique<platform::EndRequests>([window = wxWeakRef<SetupFrame>(frame)] {
+    if (window) window->CloseOnRequest();
+  });
   return true;
 }
 
@@ -40,3 +45,8 @@ bool SetupApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 int SetupApp::OnRun() { return versionOnly_ ? 0 : wxApp::OnRun(); }
+
+int SetupApp::OnExit() {
+  endRequests_.reset();
+  return wxApp::OnExit();
+}

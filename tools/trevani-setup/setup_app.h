@@ -7,16 +7,22 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include <memory>
+
+#include "platform/end_requests.h"
+
 class SetupApp : public wxApp {
  public:
   bool OnInit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
   int OnRun() override;
+  int OnExit() override;
 
  private:
   // --version was given: it is printed, and the program ends with status 0 without a window.
   bool versionOnly_ = false;
+  std::unique_ptr<platform::EndRequests> endRequests_;
 };
 
 wxDECLARE_APP(SetupApp);

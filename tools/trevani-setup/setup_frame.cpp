@@ -1,6 +1,7 @@
 #include "tools/trevani-setup/setup_frame.h"
 
 #include <wx/accel.h>
+#include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -33,7 +34,11 @@ enum {
   ID_POINTER,
   ID_REDRAW_TIMER,
   ID_PROJECT_TIMER,
+  ID_END_RETRY_TIMER,
 };
+
+// How often a close asked for from outside looks again whether the dialogs have gone.
+constexpr int kEndRetryMs = 100;
 
 // How often the window looks whether another program has changed the project file.
 constexpr int kProjectCheckMs = 1000;
@@ -51,7 +56,8 @@ SetupFrame::SetupFrame()
       messages_([this](const wxString& text) { SetStatus(text); }),
       project_(messages_),
       timer_(this, ID_REDRAW_TIMER),
-      projectTimer_(this, ID_PROJECT_TIMER) {
+      projectTimer_(this, ID_PROJECT_TIMER),
+      endRetry_(this, ID_END_RETRY_TIMER) {
   Build();
   Reload();
   projectTimer_.Start(kProjectCheckMs);
@@ -130,6 +136,8 @@ void SetupFrame::Build() {
   Bind(wxEVT_BUTTON, &SetupFrame::OnPointer, this, ID_POINTER);
   Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this, ID_REDRAW_TIMER);
   Bind(wxEVT_TIMER, &SetupFrame::OnProjectTimer, this, ID_PROJECT_TIMER);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnRequest(); }, ID_END_RETRY_TIMER);
   Bind(wxEVT_CLOSE_WINDOW, &SetupFrame::OnClose, this);
   list_->SetFocus();
 }
@@ -430,7 +438,28 @@ void SetupFrame::OnPointer(wxCommandEvent&) {
                   : wxString("Pointer settings cancelled: nothing was changed."));
 }
 
+void SetupFrame::CloseOnRequest() {
+  // The port first: whatever follows, no port stays held (or in exclusive use) by a program
+  // that is about to go.
+  StopFeed();
+  bool open = dialogOpen_;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);  // a dialog's own port goes with it
+      open = true;
+    }
+  // The window is never destroyed inside a dialog's modal loop: the close comes once the
+  // dialogs have returned (a system's message box, which cannot be cancelled from here, once
+  // it is answered).
+  if (open) {
+    endRetry_.StartOnce(kEndRetryMs);
+    return;
+  }
+  Close(true);
+}
+
 void SetupFrame::OnClose(wxCloseEvent& event) {
+  endRetry_.Stop();
   timer_.Stop();
   StopFeed();
   event.Skip();

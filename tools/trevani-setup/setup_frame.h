@@ -52,6 +52,10 @@ class SetupFrame : public wxFrame {
 
   // Shows one sentence in the status line (and in the log for the verbose).
   void SetStatus(const wxString& text);
+  // A request to end from outside (a signal, a console event): the live view lets go of its
+  // port at once, an open dialog of ours is cancelled, and the window closes as its close box
+  // closes it, once no dialog is left open.
+  void CloseOnRequest();
 
  private:
   void Build();
@@ -94,6 +98,7 @@ class SetupFrame : public wxFrame {
   wxStaticText* status_ = nullptr;
   wxTimer timer_;
   wxTimer projectTimer_;  // looks for another program's change to the project file
+  wxTimer endRetry_;      // a close asked for while a dialog was still open
 
   LiveGlove live_;
   LiveGlove::State shownState_ = LiveGlove::State::kOpening;
