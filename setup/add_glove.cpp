@@ -1,10 +1,23 @@
 #include "setup/add_glove.h"
 
+#include "glove/label_text.h"
 #include "setup/calibration.h"
 #include "setup/com_port_name.h"
 #include "setup/port_link.h"
 
 namespace setup {
+
+std::string LabelRefusal(const wxString& typed) {
+  if (typed.empty()) return "give the glove a label: it is the name the glove list shows";
+  const wxString lacking = CharactersLabelsLack(typed);
+  if (lacking.empty()) return std::string();
+  wxString named;
+  for (wxUniChar ch : lacking) named += (named.empty() ? "" : " ") + wxString(ch);
+  return std::string("the label cannot hold ") + named.utf8_str().data() +
+         ": the project file keeps a label in the Windows-1252 code page, which lacks " +
+         (lacking.length() == 1 ? "it" : "them") +
+         "; give a label without them (nothing was added)";
+}
 
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error) {
