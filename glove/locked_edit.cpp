@@ -24,7 +24,7 @@ LockedEdit EditFileLocked(const std::string& path, const ByteChange& change, int
     edit.outcome = LockedEdit::kDeclined;
     return edit;
   }
-  switch (platform::ReplaceFile(path, bytes, &edit.error)) {
+  switch (platform::ReplaceFileWhole(path, bytes, &edit.error)) {
     case platform::ReplaceResult::kReplaced:
       break;
     case platform::ReplaceResult::kReadOnly:

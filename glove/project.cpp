@@ -145,7 +145,7 @@ Project::FileState Project::Load() {
 bool Project::Save() {
   std::string error;
   const platform::ReplaceResult result =
-      platform::ReplaceFile(FileName(), Serialize(gloves), &error);
+      platform::ReplaceFileWhole(FileName(), Serialize(gloves), &error);
   if (result == platform::ReplaceResult::kReplaced) return true;
   platform::Trace("project not saved: %s", error.c_str());
   messages_.Show(

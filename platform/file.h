@@ -38,9 +38,9 @@ std::string WrittenFile(const std::string& path);
 // result is kReadOnly and `error` says so and what to do. kFailed, with the system's text in
 // `error`, when anything else failed. The old file is then left as it was.
 enum class ReplaceResult { kReplaced, kReadOnly, kFailed };
-ReplaceResult ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                          std::string* error);
-// ReplaceFile, true when the file was replaced.
+ReplaceResult ReplaceFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                               std::string* error);
+// ReplaceFileWhole, true when the file was replaced.
 bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       std::string* error);
 // What a refused read-only file is told with: that nothing was saved and how to make it

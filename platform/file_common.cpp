@@ -6,7 +6,7 @@ namespace platform {
 
 bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       std::string* error) {
-  return ReplaceFile(path, bytes, error) == ReplaceResult::kReplaced;
+  return ReplaceFileWhole(path, bytes, error) == ReplaceResult::kReplaced;
 }
 
 std::string TooLargeText(const std::string& path, unsigned long long size) {

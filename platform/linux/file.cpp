@@ -238,8 +238,8 @@ bool MakeFolderOf(const std::string& path, std::string* error) {
   return false;
 }
 
-ReplaceResult ReplaceFile(const std::string& named, const std::vector<std::uint8_t>& bytes,
-                          std::string* error) {
+ReplaceResult ReplaceFileWhole(const std::string& named, const std::vector<std::uint8_t>& bytes,
+                               std::string* error) {
   constexpr ReplaceResult kFailed = ReplaceResult::kFailed;
   std::string path;
   int code = FollowLinks(named, path);

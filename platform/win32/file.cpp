@@ -155,8 +155,8 @@ std::string ReadOnlyText(const std::string& file) {
          "read-only mark (attrib -r \"" + file + "\", or Properties in Explorer)";
 }
 
-ReplaceResult ReplaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                          std::string* error) {
+ReplaceResult ReplaceFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                               std::string* error) {
   constexpr ReplaceResult kFailed = ReplaceResult::kFailed;
   const std::string folder = FolderOf(path);
   DWORD code = MakeFolders(folder);

@@ -312,7 +312,7 @@ TEST(PlatformFile, replaceOfReadOnlyFile_refusedSaysSoAndKeepsIt) {
   WriteAll(file, Bytes{1, 2, 3});
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   std::string error;
-  EXPECT_EQ(platform::ReplaceFile(file, Bytes{9}, &error), platform::ReplaceResult::kReadOnly);
+  EXPECT_EQ(platform::ReplaceFileWhole(file, Bytes{9}, &error), platform::ReplaceResult::kReadOnly);
   EXPECT_EQ(error.find(file + " is read-only; nothing was saved"), 0u) << error;
   EXPECT_NE(error.find("chmod u+w " + file), std::string::npos) << error;
   EXPECT_EQ(ReadAll(file), (Bytes{1, 2, 3}));

@@ -236,7 +236,7 @@ TEST(FileReplace, readOnlyFile_refusedAndKeepsItsMark) {
   ASSERT_TRUE(platform::ReplaceFileBytes(path, {1, 2, 3}, nullptr));
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
   std::string error;
-  EXPECT_EQ(platform::ReplaceFile(path, {7}, &error), platform::ReplaceResult::kReadOnly);
+  EXPECT_EQ(platform::ReplaceFileWhole(path, {7}, &error), platform::ReplaceResult::kReadOnly);
   EXPECT_EQ(error.find(path + " is read-only; nothing was saved"), 0u) << error;
   EXPECT_NE(error.find("attrib -r"), std::string::npos) << error;
   EXPECT_TRUE(Read(path) == (Bytes{1, 2, 3}));

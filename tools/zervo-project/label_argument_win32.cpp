@@ -2,17 +2,20 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <wx/string.h>
+
+#include <cwchar>
 
 #include "tools/zervo-project/label_argument.h"
 
 namespace {
 
-std::string Convert(const wchar_t* text, UINT codePage) {
-  const int size = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return std::string();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, text, -1, &bytes[0], size, nullptr, nullptr);
-  bytes.resize(static_cast<std::size_t>(size - 1));
+// The argument as main received it: through the ANSI code page, with its look-alikes.
+std::string AnsiForm(const wchar_t* text) {
+  std::string bytes(std::wcslen(text) * 2 + 1, '\0');  // two bytes a character at the most
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, &bytes[0],
+                                       static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size - 1) : 0);
   return bytes;
 }
 
@@ -24,8 +27,8 @@ std::string LabelArgument(const std::string& given) {
   if (!arguments) return given;
   std::string text = given;
   for (int i = 1; i < count; ++i) {
-    if (Convert(arguments[i], CP_ACP) != given) continue;
-    text = Convert(arguments[i], CP_UTF8);
+    if (AnsiForm(arguments[i]) != given) continue;
+    text = wxString(arguments[i]).utf8_string();
     break;
   }
   LocalFree(arguments);
