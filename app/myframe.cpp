@@ -29,7 +29,7 @@ MyFrame::MyFrame(platform::Sound& sound)
 
 void MyFrame::Build() {
   SetIcons(AppIconBundle());
-  project.Load();
+  TellIfDamaged(project.Load());
 
   list = new wxListCtrl(this, ID_GLOVE_LIST, wxPoint(10, 20), wxSize(100, 100),
                         wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxEmptyString);
@@ -85,7 +85,7 @@ void MyFrame::FillList() {
 void MyFrame::ReloadWhileIdle() {
   if (RunOn()) return;
   const std::int32_t keep = selectedId;
-  project.Load();
+  TellIfDamaged(project.Load());
   FillList();
   DataGlove* glove = project.GetGlove(keep);
   if (!glove) return;
@@ -95,6 +95,13 @@ void MyFrame::ReloadWhileIdle() {
                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   selectedId = keep;
   project.current = glove;
+}
+
+void MyFrame::TellIfDamaged(const Project::FileState& state) {
+  // Once for each time the file is found damaged, not at every reload while it stays so.
+  const bool tell = state.damaged && !damageTold_;
+  damageTold_ = state.damaged;
+  if (tell) notices_.Show(wxString::FromUTF8(Project::DamagedText(project.gloves.size())));
 }
 
 void MyFrame::OnPaint(wxPaintEvent& event) {

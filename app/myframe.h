@@ -94,6 +94,9 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   void OnStart(wxCommandEvent& event);
   void OnStop(wxCommandEvent& event);
   void OnSelect(wxListEvent& event);
+  // A damaged project file, as zervo-project tells it, in a notification: the list shows only
+  // the gloves before the damage.
+  void TellIfDamaged(const Project::FileState& state);
   void OnClose(wxCloseEvent& event);
   void OnStateTimer(wxTimerEvent& event);
 
@@ -136,6 +139,7 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   NoticeMessages notices_{*this};
   ModalWatch modal_;
   bool closeAfterDialog_ = false;
+  bool damageTold_ = false;
 
   Project project;
   SamplingThread* thread = nullptr;  // worker of the current run; owned (joinable)

@@ -21,6 +21,15 @@ wxString LabelText(const std::string& bytes) {
   return text;
 }
 
+wxString CharactersLabelsLack(const wxString& text) {
+  wxString lacking;
+  for (wxUniChar ch : text) {
+    if (ch == '?' || LabelBytes(wxString(ch)) != "?") continue;
+    if (lacking.Find(ch) == wxNOT_FOUND) lacking += ch;
+  }
+  return lacking;
+}
+
 std::string LabelBytes(const wxString& text) {
   std::string bytes;
   bytes.reserve(text.length());

@@ -11,3 +11,7 @@ wxString LabelText(const std::string& bytes);
 // The label bytes for a text, the inverse of LabelText: each character as its Windows-1252
 // byte; a character that the code page lacks becomes '?'.
 std::string LabelBytes(const wxString& text);
+
+// The characters of `text` that LabelBytes cannot write (it would write '?' for them), each
+// once, in the order they come.
+wxString CharactersLabelsLack(const wxString& text);

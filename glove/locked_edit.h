@@ -20,12 +20,15 @@ struct LockedEdit {
     kSaved,       // the change was made and the file replaced
     kDeclined,    // the change left the file as it was (nothing written)
     kBusy,        // another writer held the lock for all of the wait
+    kNoLock,      // the lock could not be had at all (its file cannot be opened or locked):
+                  // nothing was read or written
     kUnreadable,  // the file is there but was not read whole: not saved over
-    kNotWritten,  // the new file (or the lock file) could not be written; the old one is as
-                  // it was
+    kReadOnly,    // the file is read-only (made so by its user): not saved over
+    kNotWritten,  // the new file could not be written; the old one is as it was
   };
   Outcome outcome = kDeclined;
-  std::string error;  // kBusy, kUnreadable, kNotWritten: the path and the system's reason
+  std::string error;  // other than kSaved, kDeclined: the path, the reason and, where there is
+                      // one, what to do
   bool saved() const { return outcome == kSaved; }
 };
 

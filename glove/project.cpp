@@ -114,6 +114,38 @@ void DataGloves::RemoveAt(std::size_t uiIndex) {
 
 std::string Project::FileName() { return platform::ConfigPath("zervo.ini"); }
 
+std::string Project::DamagedCopyName() { return FileName() + ".damaged"; }
+
+std::string Project::DamagedText(std::size_t gloves) {
+  return FileName() + " is damaged; only the " + std::to_string(gloves) +
+         (gloves == 1 ? " glove" : " gloves") +
+         " before the damage were read, and a change saves only those (the whole file is kept "
+         "as " +
+         DamagedCopyName() + " first)";
+}
+
+namespace {
+
+// Keeps `bytes`, a damaged project file, in its copy's place; an earlier copy of the same
+// bytes is as good, one of other bytes is not written over.
+bool KeepDamagedCopy(const std::vector<std::uint8_t>& bytes, std::string& error) {
+  const std::string copy = Project::DamagedCopyName();
+  std::vector<std::uint8_t> earlier;
+  const platform::ReadResult there = platform::ReadFileBytes(copy, earlier, &error);
+  if (there == platform::ReadResult::kWhole && earlier == bytes) return true;
+  if (there != platform::ReadResult::kMissing) {
+    error = Project::FileName() + " is damaged, and the copy of it that a save keeps first " +
+            "cannot go to " + copy + ": an earlier copy is there. Nothing was saved: move " + copy +
+            " away and try again";
+    return false;
+  }
+  if (!platform::ReplaceFileBytes(copy, bytes, &error)) return false;
+  platform::Trace("project: the damaged file was kept as %s", copy.c_str());
+  return true;
+}
+
+}  // namespace
+
 Project::FileState Project::Load() {
   FileState state;
   std::vector<std::uint8_t> bytes;
@@ -124,6 +156,7 @@ Project::FileState Project::Load() {
   DataGloves before = std::move(gloves);
   Clear();
   Parse(bytes, gloves);
+  state.damaged = state.read == platform::ReadResult::kWhole && Damaged(bytes, gloves);
   gloves.KeepUnchanged(before);
   platform::Trace("project: %zu gloves loaded", gloves.size());
   return state;
@@ -131,18 +164,22 @@ Project::FileState Project::Load() {
 
 bool Project::Save() {
   std::string error;
-  if (!platform::ReplaceFileBytes(FileName(), Serialize(gloves), &error)) {
-    platform::Trace("project not saved: %s", error.c_str());
-    messages_.Show(wxGetTranslation("Cannot save the project, check for enough space on the disk"));
-    return false;
-  }
-  return true;
+  const platform::ReplaceResult result =
+      platform::ReplaceFileWhole(FileName(), Serialize(gloves), &error);
+  if (result == platform::ReplaceResult::kReplaced) return true;
+  platform::Trace("project not saved: %s", error.c_str());
+  messages_.Show(
+      result == platform::ReplaceResult::kReadOnly
+          ? wxString::FromUTF8(error)
+          : wxGetTranslation("Cannot save the project, check for enough space on the disk"));
+  return false;
 }
 
 LockedEdit Project::Edit(const std::function<bool(Project&)>& change) {
   const std::int32_t selected = current ? current->id : 0;
   const bool hadSelection = current != nullptr;
   std::vector<std::uint8_t> fresh;
+  std::string copyError;
   auto readAfresh = [&](const std::vector<std::uint8_t>& bytes) {
     Clear();
     Parse(bytes, gloves);
@@ -151,15 +188,24 @@ LockedEdit Project::Edit(const std::function<bool(Project&)>& change) {
   LockedEdit edit = EditFileLocked(FileName(), [&](std::vector<std::uint8_t>& bytes) {
     fresh = bytes;
     readAfresh(bytes);
+    const bool damaged = Damaged(bytes, gloves);
     if (!change(*this)) return false;
+    if (damaged && !KeepDamagedCopy(bytes, copyError)) return false;
     bytes = Serialize(gloves);
     return true;
   });
-  if (edit.outcome == LockedEdit::kNotWritten) {
-    // The file is as it was read: so are the gloves.
+  if (!copyError.empty()) {
+    edit.outcome = LockedEdit::kNotWritten;
+    edit.error = copyError;
+  }
+  // The file is as it was read: so are the gloves.
+  if (edit.outcome == LockedEdit::kNotWritten || edit.outcome == LockedEdit::kReadOnly)
     readAfresh(fresh);
+  if (edit.outcome == LockedEdit::kNotWritten) {
     platform::Trace("project not saved: %s", edit.error.c_str());
-    messages_.Show(wxGetTranslation("Cannot save the project, check for enough space on the disk"));
+    messages_.Show(copyError.empty() ? wxGetTranslation("Cannot save the project, check for "
+                                                        "enough space on the disk")
+                                     : wxString::FromUTF8(copyError));
   }
   return edit;
 }
@@ -245,6 +291,11 @@ void Project::WriteString(std::vector<std::uint8_t>& file, const std::string& te
   AppendInt32(file, static_cast<std::int32_t>(text.size()));
   file.insert(file.end(), text.begin(), text.end());
   file.push_back(0);
+}
+
+bool Project::Damaged(const std::vector<std::uint8_t>& bytes, const DataGloves& gloves) {
+  // An empty file holds nothing to lose.
+  return !bytes.empty() && Serialize(gloves) != bytes;
 }
 
 void Project::Parse(const std::vector<std::uint8_t>& bytes, DataGloves& gloves) {

@@ -46,11 +46,20 @@ class Project {
 
   // The project file: "zervo.ini" in the config folder.
   static std::string FileName();
+  // What a user is told of a damaged project file (see FileState) of which `gloves` were read:
+  // what is lost to a save and where the whole file is kept first.
+  static std::string DamagedText(std::size_t gloves);
+  // Where a damaged project file is kept before the first save over it: beside it, its name
+  // with ".damaged" added.
+  static std::string DamagedCopyName();
 
   // How Load found the project file.
   struct FileState {
     platform::ReadResult read = platform::ReadResult::kMissing;
     std::string error;  // the file and the system's reason, when it was not read whole
+    // Read whole, but its bytes hold less than a file of the gloves read (cut short, or bytes
+    // that no entry is): the gloves after the damage are lost to a save.
+    bool damaged = false;
   };
 
   // Replaces the gloves with those of the project file; a missing file, or one that cannot be
@@ -68,7 +77,9 @@ class Project {
   // that glove is still there), `change` is made to them (false: nothing is saved) and the file
   // is saved. Afterwards the gloves are the file's, with the change when it was saved; when the
   // file could not be read whole they are left as they were. A file that could not be written
-  // is told to the messages as by Save.
+  // is told to the messages as by Save. Before a save over a file that is damaged (see
+  // FileState), its bytes are copied to DamagedCopyName(); a copy that cannot be made, or an
+  // earlier copy of other bytes in its place, saves nothing (kNotWritten, with the reason).
   LockedEdit Edit(const std::function<bool(Project&)>& change);
   // Creates a glove with the next identifier and appends it; returns it.
   DataGlove& AddGlove(const std::string& label, std::int32_t comport, std::int32_t type);
@@ -89,6 +100,8 @@ class Project {
   // Reads the entries of a project file's bytes into `gloves`, stopping at the first field
   // that the bytes do not hold whole.
   static void Parse(const std::vector<std::uint8_t>& bytes, DataGloves& gloves);
+  // Whether `bytes` hold more than the file of `gloves`, the gloves parsed from them.
+  static bool Damaged(const std::vector<std::uint8_t>& bytes, const DataGloves& gloves);
 
   DataGlove* current = nullptr;  // chosen in the list; not owned
   DataGloves gloves;

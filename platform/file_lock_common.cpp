@@ -1,10 +1,18 @@
+#include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/file_lock_wait.h"
 #include "platform/trace.h"
 
 namespace platform {
 
-std::string LockPathFor(const std::string& file) { return file + ".lock"; }
+// Beside the file that is written, so that two links to one file share its lock.
+std::string LockPathFor(const std::string& file) { return WrittenFile(file) + ".lock"; }
+
+std::string NoLockText(const std::string& lockPath, const std::string& reason) {
+  return "cannot take the lock " + lockPath + " (" + reason +
+         "), so nothing was changed. It holds nothing: remove it (or what stands in its place) "
+         "and try again, and it is made anew";
+}
 
 void SetLockError(std::string* error, const std::string& text) {
   Trace("%s", text.c_str());

@@ -24,6 +24,8 @@ LockTry TryLockFor(int waitMs, TryOnce tryOnce) {
 
 // Traces `text` and puts it in `error` when one is asked for.
 void SetLockError(std::string* error, const std::string& text);
+// The text of a lock that cannot be had at all, with the system's `reason` and what to do.
+std::string NoLockText(const std::string& lockPath, const std::string& reason);
 // The text of a wait that another holder kept the lock through.
 std::string StayedLockedText(const std::string& lockPath, int waitMs);
 

@@ -224,6 +224,10 @@ bool Saved(const LockedEdit& edit, std::string& error) {
     case LockedEdit::kBusy:
       error = edit.error + "; nothing was changed";
       return false;
+    case LockedEdit::kNoLock:
+    case LockedEdit::kReadOnly:
+      error = edit.error;
+      return false;
     case LockedEdit::kNotWritten:
       error = edit.error + "; " + FeelStore::FileName() + " was left as it was";
       return false;

@@ -1,6 +1,7 @@
 #include "setup/add_glove.h"
 
 #include "pointer/feel_store.h"
+#include "glove/label_text.h"
 #include "setup/calibration.h"
 #include "setup/com_port_name.h"
 #include "setup/port_link.h"
@@ -21,6 +22,18 @@ bool ForgetStaleFeel(std::int32_t id, std::string& error) {
 }
 
 }  // namespace
+
+std::string LabelRefusal(const wxString& typed) {
+  if (typed.empty()) return "give the glove a label: it is the name the glove list shows";
+  const wxString lacking = CharactersLabelsLack(typed);
+  if (lacking.empty()) return std::string();
+  wxString named;
+  for (wxUniChar ch : lacking) named += (named.empty() ? "" : " ") + wxString(ch);
+  return std::string("the label cannot hold ") + named.utf8_str().data() +
+         ": the project file keeps a label in the Windows-1252 code page, which lacks " +
+         (lacking.length() == 1 ? "it" : "them") +
+         "; give a label without them (nothing was added)";
+}
 
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error) {

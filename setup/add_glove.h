@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <wx/string.h>
+
 #include "glove/project.h"
 
 namespace setup {
@@ -19,6 +21,11 @@ struct AddRequest {
   std::string device;     // the device to point COMn at; empty: no link is made (Windows:
                           // no link ever; a device names its port, which must be COMn)
 };
+
+// Why `typed` cannot be a glove's label, in one sentence for the user; empty when it can. A label
+// is not empty, and the project file holds it in Windows-1252: a character that the code page
+// lacks would come back as '?', so such a label is refused with the characters named.
+std::string LabelRefusal(const wxString& typed);
 
 struct AddedGlove {
   std::int32_t id = 0;

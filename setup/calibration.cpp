@@ -74,6 +74,9 @@ std::string EditRefusal(const LockedEdit& edit) {
              "it was: try again";
     case LockedEdit::kUnreadable:
       return SaveRefusal({platform::ReadResult::kFailed, edit.error});
+    case LockedEdit::kNoLock:
+    case LockedEdit::kReadOnly:
+      return edit.error;
     case LockedEdit::kSaved:
     case LockedEdit::kDeclined:
     case LockedEdit::kNotWritten:

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_texts.h"
 #include "platform/trace.h"
 
 namespace platform {
@@ -25,6 +26,33 @@ void SetError(std::string* error, const char* what, const std::string& path, int
   const std::string text = Describe(what, path, code);
   Trace("%s", text.c_str());
   if (error) *error = text;
+}
+
+void SetText(std::string* error, const std::string& text) {
+  Trace("%s", text.c_str());
+  if (error) *error = text;
+}
+
+// What a file of these programs must be to be read: a plain file, not larger than the bound.
+bool PlainFileOfBoundedSize(const std::string& path, const struct stat& info, std::string* error) {
+  if (S_ISDIR(info.st_mode)) {
+    SetError(error, "cannot read", path, EISDIR);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISFIFO(info.st_mode)   ? "a named pipe (FIFO)"
+                       : S_ISCHR(info.st_mode)  ? "a character device"
+                       : S_ISBLK(info.st_mode)  ? "a block device"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "something else";
+    SetText(error, NotPlainFileText(path, kind));
+    return false;
+  }
+  if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+    SetText(error, TooLargeText(path, static_cast<unsigned long long>(info.st_size)));
+    return false;
+  }
+  return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -141,8 +169,11 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
                          std::string* error) {
   bytes.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // What stands there is looked at before it is opened, so that opening a device or a pipe
+  // (which may wait, or do something to the device) is never tried; the descriptor's own
+  // fstat below closes the gap to a swap in between.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
     const int code = errno;
     // ENOTDIR: a file stands where a folder of the path should be, so this file is not there.
     if (code == ENOENT || code == ENOTDIR) {
@@ -152,12 +183,19 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
     SetError(error, "cannot open", path, code);
     return ReadResult::kFailed;
   }
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    SetError(error, "cannot read", path, EISDIR);
+  if (!PlainFileOfBoundedSize(path, info, error)) return ReadResult::kFailed;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == ENOENT || code == ENOTDIR) return ReadResult::kMissing;
+    SetError(error, "cannot open", path, code);
+    return ReadResult::kFailed;
+  }
+  if (fstat(fd, &info) != 0 || !PlainFileOfBoundedSize(path, info, error)) {
     close(fd);
     return ReadResult::kFailed;
   }
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   ReadResult result = ReadResult::kWhole;
   std::uint8_t chunk[65536];
   for (;;) {
@@ -170,10 +208,26 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
+    // A file that grows while it is read stops at the bound all the same.
+    if (bytes.size() > kMaxFileBytes) {
+      SetText(error, TooLargeText(path, bytes.size()) + " (and growing)");
+      result = ReadResult::kFailed;
+      break;
+    }
   }
   close(fd);
   Trace("read %zu bytes from %s", bytes.size(), path.c_str());
   return result;
+}
+
+std::string WrittenFile(const std::string& path) {
+  std::string resolved;
+  return FollowLinks(path, resolved) == 0 ? resolved : path;
+}
+
+std::string ReadOnlyText(const std::string& file) {
+  return file + " is read-only; nothing was saved. To let the programs change it, make it " +
+         "writable again (chmod u+w " + file + ")";
 }
 
 bool MakeFolderOf(const std::string& path, std::string* error) {
@@ -184,36 +238,43 @@ bool MakeFolderOf(const std::string& path, std::string* error) {
   return false;
 }
 
-bool ReplaceFileBytes(const std::string& named, const std::vector<std::uint8_t>& bytes,
-                      std::string* error) {
+ReplaceResult ReplaceFileWhole(const std::string& named, const std::vector<std::uint8_t>& bytes,
+                               std::string* error) {
+  constexpr ReplaceResult kFailed = ReplaceResult::kFailed;
   std::string path;
   int code = FollowLinks(named, path);
   if (code != 0) {
     SetError(error, "cannot follow the link", named, code);
-    return false;
+    return kFailed;
   }
   const std::string folder = FolderOf(path);
   code = MakeFolders(folder);
   if (code != 0) {
     SetError(error, "cannot create the folder", folder, code);
-    return false;
+    return kFailed;
   }
 
-  // A replaced file keeps the permissions it had; a new one is readable by all.
+  // A replaced file keeps the permissions it had; a new one is readable by all. One that its
+  // owner may not write was made read-only on purpose: the rename through the folder would
+  // get round that, so it is not replaced.
   struct stat old;
   const bool hadOld = stat(path.c_str(), &old) == 0;
+  if (hadOld && S_ISREG(old.st_mode) && !(old.st_mode & S_IWUSR)) {
+    SetText(error, ReadOnlyText(path));
+    return ReplaceResult::kReadOnly;
+  }
   const mode_t mode = hadOld ? (old.st_mode & 07777) : 0644;
 
   std::string tempPath;
   const int fd = OpenTemporary(path, mode, tempPath);
   if (fd < 0) {
     SetError(error, "cannot create a file in", folder, errno);
-    return false;
+    return kFailed;
   }
   auto fail = [&](const char* what, int failure) {
     SetError(error, what, tempPath, failure);
     unlink(tempPath.c_str());
-    return false;
+    return kFailed;
   };
 
   if (hadOld && fchmod(fd, mode) != 0) {
@@ -235,7 +296,7 @@ bool ReplaceFileBytes(const std::string& named, const std::vector<std::uint8_t>&
     code = errno;
     unlink(tempPath.c_str());
     SetError(error, "cannot replace", path, code);
-    return false;
+    return kFailed;
   }
 
   // The new file is in place; flushing the folder makes the rename itself durable. Some file
@@ -247,7 +308,7 @@ bool ReplaceFileBytes(const std::string& named, const std::vector<std::uint8_t>&
     close(folderFd);
   }
   Trace("wrote %zu bytes to %s", bytes.size(), path.c_str());
-  return true;
+  return ReplaceResult::kReplaced;
 }
 
 }  // namespace platform

@@ -19,9 +19,13 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
   Release();
   busy_ = false;
   if (!MakeFolderOf(lockPath, error)) return false;
-  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // flock needs no write access: a lock file that another user made (one run with sudo) or
+  // that is read-only is taken through a descriptor for reading.
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    SetLockError(error, "cannot open the lock file " + lockPath + ": " + std::strerror(errno));
+    SetLockError(error, NoLockText(lockPath, std::strerror(errno)));
     return false;
   }
   int code = 0;
@@ -36,7 +40,7 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
     close(fd);
     busy_ = result == LockTry::kBusy;
     SetLockError(error, busy_ ? StayedLockedText(lockPath, waitMs)
-                              : "cannot lock " + lockPath + ": " + std::strerror(code));
+                              : NoLockText(lockPath, std::strerror(code)));
     return false;
   }
   handle_ = fd;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/file_texts.h"
 #include "platform/trace.h"
 #include "platform/win32/win32_error.h"
 
@@ -99,6 +100,21 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
     SetError(error, "cannot open", path, code);
     return ReadResult::kFailed;
   }
+  // Only a file on a disk is read: a pipe or a device (CON, a COM port) in its place would
+  // keep the read waiting.
+  LARGE_INTEGER size = {};
+  std::string refusal;
+  if (GetFileType(handle) != FILE_TYPE_DISK)
+    refusal = NotPlainFileText(path, "a pipe or a device");
+  else if (GetFileSizeEx(handle, &size) && static_cast<unsigned long long>(size.QuadPart) >
+                                               static_cast<unsigned long long>(kMaxFileBytes))
+    refusal = TooLargeText(path, static_cast<unsigned long long>(size.QuadPart));
+  if (!refusal.empty()) {
+    Trace("%s", refusal.c_str());
+    if (error) *error = refusal;
+    CloseHandle(handle);
+    return ReadResult::kFailed;
+  }
   ReadResult result = ReadResult::kWhole;
   std::uint8_t chunk[65536];
   for (;;) {
@@ -110,6 +126,14 @@ ReadResult ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& byt
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
+    // A file that grows while it is read stops at the bound all the same.
+    if (bytes.size() > kMaxFileBytes) {
+      refusal = TooLargeText(path, bytes.size()) + " (and growing)";
+      Trace("%s", refusal.c_str());
+      if (error) *error = refusal;
+      result = ReadResult::kFailed;
+      break;
+    }
   }
   CloseHandle(handle);
   Trace("read %lu bytes from %s", static_cast<unsigned long>(bytes.size()), path.c_str());
@@ -124,25 +148,43 @@ bool MakeFolderOf(const std::string& path, std::string* error) {
   return false;
 }
 
-bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                      std::string* error) {
+std::string WrittenFile(const std::string& path) { return path; }
+
+std::string ReadOnlyText(const std::string& file) {
+  return file + " is read-only; nothing was saved. To let the programs change it, clear its " +
+         "read-only mark (attrib -r \"" + file + "\", or Properties in Explorer)";
+}
+
+ReplaceResult ReplaceFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                               std::string* error) {
+  constexpr ReplaceResult kFailed = ReplaceResult::kFailed;
   const std::string folder = FolderOf(path);
   DWORD code = MakeFolders(folder);
   if (code != 0) {
     SetError(error, "cannot create the folder", folder, code);
-    return false;
+    return kFailed;
+  }
+  // The rename would put a new file without the mark in the place of one that the user made
+  // read-only (and Wine does so): it is refused instead.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const std::string text = ReadOnlyText(path);
+    Trace("%s", text.c_str());
+    if (error) *error = text;
+    return ReplaceResult::kReadOnly;
   }
 
   std::string tempPath;
   const HANDLE handle = CreateTemporary(path, tempPath);
   if (handle == INVALID_HANDLE_VALUE) {
     SetError(error, "cannot create a file next to", path, GetLastError());
-    return false;
+    return kFailed;
   }
   auto fail = [&](const char* what, DWORD failure) {
     SetError(error, what, tempPath, failure);
     DeleteFileA(tempPath.c_str());
-    return false;
+    return kFailed;
   };
 
   code = WriteAll(handle, bytes.data(), bytes.size());
@@ -162,10 +204,10 @@ bool ReplaceFileBytes(const std::string& path, const std::vector<std::uint8_t>& 
     code = GetLastError();
     DeleteFileA(tempPath.c_str());
     SetError(error, "cannot replace", path, code);
-    return false;
+    return kFailed;
   }
   Trace("wrote %lu bytes to %s", static_cast<unsigned long>(bytes.size()), path.c_str());
-  return true;
+  return ReplaceResult::kReplaced;
 }
 
 }  // namespace platform

@@ -10,17 +10,26 @@
 #include "platform/win32/win32_error.h"
 
 namespace platform {
+namespace {
+
+// The system's text alone: "<message> (error N)".
+std::string SystemReason(DWORD code) { return Win32ErrorText("", code).substr(2); }
+
+}  // namespace
 
 bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* error) {
   Release();
   busy_ = false;
   if (!MakeFolderOf(lockPath, error)) return false;
-  const HANDLE handle = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // LockFileEx needs read or write access, not both: a read-only lock file is locked for reading.
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    handle = CreateFileA(lockPath.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    SetLockError(error,
-                 Win32ErrorText(("cannot open the lock file " + lockPath).c_str(), GetLastError()));
+    SetLockError(error, NoLockText(lockPath, SystemReason(GetLastError())));
     return false;
   }
   DWORD code = 0;
@@ -35,7 +44,7 @@ bool FileLock::Acquire(const std::string& lockPath, int waitMs, std::string* err
     CloseHandle(handle);
     busy_ = result == LockTry::kBusy;
     SetLockError(error, busy_ ? StayedLockedText(lockPath, waitMs)
-                              : Win32ErrorText(("cannot lock " + lockPath).c_str(), code));
+                              : NoLockText(lockPath, SystemReason(code)));
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);

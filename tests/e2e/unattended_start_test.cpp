@@ -246,6 +246,22 @@ TEST_F(Unattended, toggleWithNothingSelected_oneGlove_startsIt) {
   CloseAndEnd();
 }
 
+// A damaged project file (bytes after its one glove): the start goes on with the glove that was
+// read, and a notification says what zervo-project says of the file, with no box.
+TEST_F(Unattended, startOnDamagedProjectFile_notificationSaysSo) {
+  const std::string file = session_.folder().path() + "/config/zervo/zervo.ini";
+  std::ofstream(file, std::ios::binary | std::ios::app) << "junk";
+  session_.Start({"--start", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_THAT(bus_.Notifications(1, 5000),
+              Contains(HasSubstr(file + " is damaged; only the 1 glove before the damage were "
+                                        "read")));
+  EXPECT_TRUE(session_.WindowsNamed(kBoxes, 500).empty()) << "no box";
+  ASSERT_TRUE(glove_->WaitForCommands(1, 5000));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  CloseAndEnd();
+}
+
 // An id the project does not have: named on standard error and as a notification, no box, the
 // window open with nothing selected; from a second program, exit status 1.
 TEST_F(Unattended, startUnknownId_noBox_idNamed_nothingSelected) {

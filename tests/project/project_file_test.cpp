@@ -1,6 +1,9 @@
 // The project file on disk: its bytes, the round trip, and what the reader does with bad files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "platform/file.h"
 #include "tests/project/project_bytes.h"
 #include "tests/project/recording_messages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -283,6 +287,86 @@ TEST(PlatformFile, read_tellsMissingFromUnreadable) {
       EXPECT_EQ(error, "");
     }
   }
+}
+
+// Only a plain file of a sane size is read, and nothing in its place is waited on: each case in
+// a child of its own, so that a read that hangs fails the case instead of the suite.
+TEST(PlatformFile, read_onlyAPlainFileOfBoundedSize_neverWaits) {
+  testing_support::TempDir temp;
+  ASSERT_EQ(mkfifo(temp.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", temp.File("zero"));
+  const auto sized = [&](const char* name, std::uintmax_t size) {
+    WriteAll(temp.File(name), Bytes{1});
+    std::filesystem::resize_file(temp.File(name), size);
+    return temp.File(name);
+  };
+  struct Case {
+    std::string path;
+    platform::ReadResult result;
+    std::string reason;  // in the error, beside the path
+  };
+  const Case cases[] = {
+      {temp.File("fifo"), platform::ReadResult::kFailed, "a named pipe (FIFO), not a plain file"},
+      {temp.File("zero"), platform::ReadResult::kFailed, "a character device, not a plain file"},
+      {sized("big", 100u << 20), platform::ReadResult::kFailed, "it is 104857600 bytes"},
+      {sized("over", platform::kMaxFileBytes + 1), platform::ReadResult::kFailed,
+       "it is " + std::to_string(platform::kMaxFileBytes + 1) + " bytes"},
+      {sized("at", platform::kMaxFileBytes), platform::ReadResult::kWhole, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      Bytes bytes;
+      std::string error;
+      const platform::ReadResult result = platform::ReadFileBytes(c.path, bytes, &error);
+      const bool named = error.find(c.path) != std::string::npos;
+      const bool right = result == c.result && named == (c.result == platform::ReadResult::kFailed);
+      const std::string said = error;
+      if (write(pipeFds[1], said.data(), said.size()) < 0) _exit(3);
+      _exit(right ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    const int status = testing_support::AwaitExit(child, 60000);
+    if (status < 0) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+    std::string said(4096, '\0');
+    const ssize_t got = read(pipeFds[0], &said[0], said.size());
+    said.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    close(pipeFds[0]);
+    EXPECT_EQ(status, 0) << (status < 0 ? "the read hung" : said);
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+  }
+}
+
+// A file that its owner may not write was made read-only on purpose: it is not replaced
+// through its folder, and it stays as it was, read-only.
+TEST(PlatformFile, replaceOfReadOnlyFile_refusedSaysSoAndKeepsIt) {
+  testing_support::TempDir temp;
+  const std::string file = temp.File("kept.ini");
+  WriteAll(file, Bytes{1, 2, 3});
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  std::string error;
+  EXPECT_EQ(platform::ReplaceFileWhole(file, Bytes{9}, &error), platform::ReplaceResult::kReadOnly);
+  EXPECT_EQ(error.find(file + " is read-only; nothing was saved"), 0u) << error;
+  EXPECT_NE(error.find("chmod u+w " + file), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(file), (Bytes{1, 2, 3}));
+  struct stat info;
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"kept.ini"});
+}
+
+TEST_F(ProjectFile, saveOverReadOnlyFile_showsTheReadOnlyTextNotTheDiskOne) {
+  WriteAll(Project::FileName(), File(0, {}));
+  ASSERT_EQ(chmod(Project::FileName().c_str(), 0400), 0);
+  project.AddGlove("g", 1, 0);
+  EXPECT_FALSE(project.Save());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].find(Project::FileName() + " is read-only; nothing was saved"), 0u)
+      << messages.shown[0];
+  EXPECT_EQ(ReadAll(Project::FileName()), File(0, {}));
 }
 
 TEST_F(ProjectFile, fileThatCannotBeRead_keepsGlovesSaysNothingAndTellsTheCaller) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <grp.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -703,3 +704,110 @@ TEST_F(ZervoProject, labelWithControlCharacters_shownEscapedAndStoredAsGiven) {
     }
   }
 }
+
+// ---- locks, protected and damaged files, labels ---------------------------------------------
+
+namespace {
+
+// A lock that cannot be had is told as what it is, with the lock file and the fix: not as a
+// full disk, and not as a missing glove for a glove that is there.
+TEST_F(ZervoProject, lockThatCannotBeHad_saysSoForEveryChange) {
+  ASSERT_EQ(Tool({"add", "one", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "two", "--port", "3", "--hand", "right"}).status, 0);
+  const std::string lockPath = Project::FileName() + ".lock";
+  const std::string before = ReadText(Project::FileName());
+  fs::remove(lockPath);
+  fs::create_directories(lockPath + "/inside");
+  const std::vector<std::string> changes[] = {
+      {"add", "three", "--port", "4", "--hand", "left"},
+      {"remove", "2"},
+  };
+  for (const auto& args : changes) {
+    SCOPED_TRACE(args[0]);
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(
+        Contains(run.err, "cannot take the lock " + lockPath + " (" + std::strerror(EISDIR) + ")"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "remove it")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "enough space")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "no glove")) << run.err;
+    EXPECT_EQ(ReadText(Project::FileName()), before);
+  }
+}
+
+// After one run with sudo the lock file is root's: the user's own changes go through all the
+// same (flock needs no write access). Needs root, to be the other user.
+TEST_F(ZervoProject, lockFileOfAnotherUser_changesGoThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as user nobody";
+  ASSERT_EQ(Tool({"add", "one", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "two", "--port", "3", "--hand", "right"}).status, 0);
+  for (const std::string& folder : {temp.path(), temp.File("user"), temp.File("user/config")})
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(home.configFolder().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(Project::FileName().c_str(), 0666), 0);
+  ASSERT_EQ(chmod((Project::FileName() + ".lock").c_str(), 0644), 0);
+  ToolRun run = Tool({"remove", "2"}, true);
+  ExpectSuccess(run);
+  run = Tool({"add", "three", "--port", "4", "--hand", "left"}, true);
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(Tool({"list"}).out, "Glove 2: three")) << Tool({"list"}).out;
+}
+
+TEST_F(ZervoProject, readOnlyProjectFile_refusedAndLeftAsItWas) {
+  ASSERT_EQ(Tool({"add", "one", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(chmod(Project::FileName().c_str(), 0444), 0);
+  const std::string before = ReadText(Project::FileName());
+  const ToolRun run = Tool({"add", "two", "--port", "3", "--hand", "right"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zervo-project: " + Project::FileName() +
+                         " is read-only; nothing was saved. To let the programs change it, make "
+                         "it writable again (chmod u+w " +
+                         Project::FileName() + ")\n");
+  EXPECT_EQ(ReadText(Project::FileName()), before);
+  EXPECT_EQ(fs::status(Project::FileName()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A good two-glove file cut short inside its second glove (as `head -c 70` does): the warning
+// says where the whole file goes, and the first change keeps it there before it saves.
+TEST_F(ZervoProject, damagedFile_keptBesideItBeforeTheFirstChange) {
+  ASSERT_EQ(Tool({"add", "one", "--port", "2", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "two", "--port", "3", "--hand", "right"}).status, 0);
+  const std::string cut = ReadText(Project::FileName()).substr(0, 70);
+  std::ofstream(Project::FileName(), std::ios::binary | std::ios::trunc) << cut;
+  const std::string copy = Project::FileName() + ".damaged";
+  const ToolRun run = Tool({"add", "three", "--port", "4", "--hand", "left"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.err, "only the 1 glove before the damage")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "the whole file is kept as " + copy + " first")) << run.err;
+  EXPECT_EQ(ReadText(copy), cut);
+  const ToolRun list = Tool({"list"});
+  ExpectSuccess(list);
+  EXPECT_TRUE(Contains(list.out, "Glove 2: three")) << list.out;
+}
+
+// A label that the file cannot hold as given is refused with the characters named, and so is
+// an empty one; nothing is added. A label of the code page still goes in (see above).
+TEST_F(ZervoProject, labelTheFileCannotHold_refusedWithItsCharacters) {
+  struct Case {
+    std::string label;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"\xCE\xA9 \xD0\xB3\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xB5 \xE2\x9C\x8B",
+       "the label cannot hold \xCE\xA9 \xD0\xB3 \xD0\xBB \xD0\xBE \xD0\xB2 \xD0\xB5 "
+       "\xE2\x9C\x8B: "},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x86\x92", "the label cannot hold \xE2\x86\x92: "},
+      {"", "give the glove a label"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = Tool({"add", c.label, "--port", "2", "--hand", "left"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("zervo-project: " + c.said), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(Project::FileName()));
+  }
+}
+
+}  // namespace

@@ -155,6 +155,22 @@ TEST_F(SetupWindow, gloves_listShowsLabelHandPortAndDevice_controlsNamed) {
     EXPECT_THAT(button->GetLabel().utf8_string(), HasSubstr("&")) << button->GetName();
 }
 
+// A project file cut short inside its second glove (`head -c 80`): the window shows the glove it
+// could read and says, as zervo-project does, that the file is damaged and where it is kept.
+TEST_F(SetupWindow, gloves_damagedProjectFile_saidInTheStatusLine) {
+  AddToProject("Right glove", 3, 0);
+  AddToProject("Left glove", 4, 1);
+  std::vector<std::uint8_t> cut = setup_test::FileBytes(Project::FileName());
+  cut.resize(80);
+  std::string error;
+  ASSERT_TRUE(platform::ReplaceFileBytes(Project::FileName(), cut, &error)) << error;
+  SetupFrame& frame = Open();
+  EXPECT_EQ(frame.gloveList()->GetItemCount(), 1);
+  EXPECT_THAT(frame.status()->GetLabel().utf8_string(),
+              HasSubstr("is damaged; only the 1 glove before the damage were read"));
+  EXPECT_THAT(frame.status()->GetLabel().utf8_string(), HasSubstr(Project::DamagedCopyName()));
+}
+
 // The window from the keyboard alone, as typed into the X server: the arrow keys choose a glove,
 // Alt and the underlined letter open the check, Escape closes it and then the window.
 TEST_F(SetupWindow, keyboard_arrowsChoose_mnemonicOpensCheck_escapeCloses) {

@@ -138,6 +138,34 @@ TEST(FileRead, fileHeldByAnotherHandle_readUnlessItSharesNothing) {
   EXPECT_EQ(platform::ReadFileBytes(path, bytes), platform::ReadResult::kFailed);
 }
 
+// Only a file on a disk, of at most kMaxFileBytes, is read: a device in its place (NUL here)
+// is refused at once, and so is a file of 100 MB.
+TEST(FileRead, deviceOrTooLargeFile_refusedWithWhatItIs) {
+  testing_support::TempDir temp;
+  const std::string big = temp.File("big.ini");
+  const HANDLE handle = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size;
+  size.QuadPart = 100LL << 20;
+  ASSERT_TRUE(SetFilePointerEx(handle, size, nullptr, FILE_BEGIN) && SetEndOfFile(handle));
+  CloseHandle(handle);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {{"NUL", "a pipe or a device, not a plain file"},
+                        {big, "it is 104857600 bytes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Bytes bytes;
+    std::string error;
+    EXPECT_EQ(platform::ReadFileBytes(c.path, bytes, &error), platform::ReadResult::kFailed);
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
 // ---- replacing a file ------------------------------------------------------------------------
 
 struct ReplaceCase {
@@ -199,6 +227,22 @@ TEST(FileReplace, heldFile_failsWithSystemText_andKeepsOldBytes) {
   EXPECT_NE(error.find("zervo.ini"), std::string::npos) << error;
   EXPECT_TRUE(Read(path) == (Bytes{1, 2, 3}));
   EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"zervo.ini"});
+}
+
+// A file with the read-only mark (attrib +r) is refused, and keeps its bytes and its mark.
+TEST(FileReplace, readOnlyFile_refusedAndKeepsItsMark) {
+  testing_support::TempDir temp;
+  const std::string path = temp.File("zervo.ini");
+  ASSERT_TRUE(platform::ReplaceFileBytes(path, {1, 2, 3}, nullptr));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::string error;
+  EXPECT_EQ(platform::ReplaceFileWhole(path, {7}, &error), platform::ReplaceResult::kReadOnly);
+  EXPECT_EQ(error.find(path + " is read-only; nothing was saved"), 0u) << error;
+  EXPECT_NE(error.find("attrib -r"), std::string::npos) << error;
+  EXPECT_TRUE(Read(path) == (Bytes{1, 2, 3}));
+  EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(FolderEntries(temp.path()), std::vector<std::string>{"zervo.ini"});
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(FileReplace, targetIsAFolder_fails_andLeavesIt) {

@@ -186,8 +186,9 @@ void AddDialog::OnAdd(wxCommandEvent&) {
     list_->SetFocus();
     return;
   }
-  if (label_->GetValue().empty()) {
-    SetStatus("Give the glove a label: it is the name the glove list shows.");
+  const std::string labelRefusal = setup::LabelRefusal(label_->GetValue());
+  if (!labelRefusal.empty()) {
+    SetStatus(wxString::FromUTF8(Sentence(labelRefusal)));
     label_->SetFocus();
     return;
   }

@@ -153,6 +153,8 @@ void SetupFrame::Reload() {
   picture_->Show(GloveSnapshot());  // no glove is selected now: none is drawn
   if (fileState_.read == platform::ReadResult::kFailed)
     SetStatus(wxString::FromUTF8(UnreadableProjectText(fileState_)));
+  else if (fileState_.damaged)
+    SetStatus(wxString::FromUTF8(Sentence(Project::DamagedText(project_.gloves.size()))));
 }
 
 bool SetupFrame::ReloadIfChanged() {
@@ -167,7 +169,8 @@ bool SetupFrame::ReloadIfChanged() {
   // The live view goes on where the selected glove is still the same one.
   const DataGlove* after = project_.GetGlove(keep);
   if (before && after && setup::SameGlove(kept, *after)) SelectGlove(keep);
-  SetStatus("The project file was changed by another program: the list shows it as it is now.");
+  if (!fileState_.damaged)
+    SetStatus("The project file was changed by another program: the list shows it as it is now.");
   return true;
 }
 

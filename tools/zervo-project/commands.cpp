@@ -13,6 +13,7 @@
 #include "setup/calibration.h"
 #include "setup/port_link.h"
 #include "setup/remove_glove.h"
+#include "tools/zervo-project/label_argument.h"
 #include "tools/zervo-project/terminal_text.h"
 
 namespace {
@@ -36,14 +37,9 @@ std::string Ranges(const DataGlove& glove) {
 }  // namespace
 
 void WarnIfDamaged(const Project& project, const Project::FileState& state) {
-  if (state.read != platform::ReadResult::kWhole) return;
-  std::vector<std::uint8_t> bytes;
-  if (platform::ReadFileBytes(Project::FileName(), bytes) != platform::ReadResult::kWhole) return;
-  if (Project::Serialize(project.gloves) == bytes) return;
-  std::fprintf(stderr,
-               "zervo-project: warning: %s is damaged; only the %zu gloves before the damage "
-               "were read, and a change saves only those\n",
-               Project::FileName().c_str(), project.gloves.size());
+  if (!state.damaged) return;
+  std::fprintf(stderr, "zervo-project: warning: %s\n",
+               Project::DamagedText(project.gloves.size()).c_str());
 }
 
 bool SafeToSave(const Project::FileState& state) {
@@ -77,9 +73,16 @@ int ListGloves(const Project& project, const Project::FileState& state) {
 int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
   // The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one
   // that is no UTF-8 at all is stored as the bytes given.
-  const wxString typed = wxString::FromUTF8(request.label);
+  const std::string given = LabelArgument(request.label);
+  const wxString typed = wxString::FromUTF8(given);
+  const bool utf8 = !typed.empty() || given.empty();
+  const std::string refusal = utf8 ? setup::LabelRefusal(typed) : std::string();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "zervo-project: %s\n", refusal.c_str());
+    return 1;
+  }
   setup::AddRequest add;
-  add.label = typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
+  add.label = utf8 ? LabelBytes(typed) : given;
   add.port = request.port;
   add.type = request.type;
   add.device = request.device;
