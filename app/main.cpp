@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/trevaniapp.h"
 #include "platform/session_instance.h"
 
@@ -36,6 +37,8 @@ std::optional<platform::Remote> CommandForTheRunningOne(int argc, char** argv) {
 #endif
 
 int main(int argc, char** argv) {
+  // Before the toolkit opens the display, which a console or a remote shell does not have.
+  if (const std::optional<int> status = AnswerWithoutDisplay(argc, argv)) return *status;
   platform::PrepareSession();
 #ifndef _WIN32
   // Handed over before the GUI toolkit starts: a shortcut's command comes through at once, and

@@ -78,9 +78,9 @@ std::string PortChain(const std::string& port, const std::string& device) {
 std::string PortOpensText() { return "a terminal that this user can open for reading and writing"; }
 
 std::string ReconnectFix(const DataGlove& glove) {
-  return "point the port at the glove's device: zervo-project detect, then "
-         "zervo-project add with --port " +
-         std::to_string(glove.comport) + " --device DEVICE";
+  return "point the glove's port at its device: zervo-project detect, then "
+         "zervo-project edit " +
+         std::to_string(glove.id) + " --device DEVICE";
 }
 
 std::string MissingPortFix(const DataGlove& glove) {

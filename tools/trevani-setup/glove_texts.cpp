@@ -1,6 +1,7 @@
 #include "tools/trevani-setup/glove_texts.h"
 
 #include "glove/label_text.h"
+#include "link/port_texts.h"
 
 wxString ShownLabel(const std::string& bytes) {
   const wxString text = LabelText(bytes);
@@ -29,13 +30,12 @@ std::string Sentence(const std::string& text) {
 }
 
 std::string PortFailedText(std::int32_t comport, const std::string& reason) {
-  return "COM" + std::to_string(comport) + " did not open (" + reason +
-         "): plug the glove in, close any other program that uses it, and select the glove "
+  return PortNotOpenedText(comport, reason) +
+         ": plug the glove in, close any other program that uses it, and select the glove "
          "again.";
 }
 
 std::string SilentGloveText(std::int32_t comport) {
-  return "The glove on COM" + std::to_string(comport) +
-         " sent nothing for 4 seconds: switch it on, check that COM" + std::to_string(comport) +
+  return GloveSilentText(comport) + ": switch it on, check that COM" + std::to_string(comport) +
          " is its port (Check...), and select the glove again.";
 }

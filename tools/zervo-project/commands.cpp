@@ -10,6 +10,7 @@
 #include "platform/serial_port.h"
 #include "pointer/feel_store.h"
 #include "setup/add_glove.h"
+#include "setup/autostart.h"
 #include "setup/calibration.h"
 #include "setup/port_link.h"
 #include "setup/remove_glove.h"
@@ -74,12 +75,20 @@ int ListGloves(const Project& project, const Project::FileState& state) {
   return unreadable ? 1 : 0;
 }
 
+namespace {
+
+// The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one that
+// is no UTF-8 at all is stored as the bytes given.
+std::string FileLabel(const std::string& given) {
+  const wxString typed = wxString::FromUTF8(given);
+  return typed.empty() && !given.empty() ? given : LabelBytes(typed);
+}
+
+}  // namespace
+
 int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
-  // The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one
-  // that is no UTF-8 at all is stored as the bytes given.
-  const wxString typed = wxString::FromUTF8(request.label);
   setup::AddRequest add;
-  add.label = typed.empty() && !request.label.empty() ? request.label : LabelBytes(typed);
+  add.label = FileLabel(request.label);
   add.port = request.port;
   add.type = request.type;
   add.device = request.device;
@@ -96,6 +105,37 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
   if (!added.previous.empty())
     std::printf("%s pointed at %s before\n", port.c_str(), added.previous.c_str());
   std::printf("%s is now %s\n", port.c_str(), setup::PortDevice(request.port).c_str());
+  return 0;
+}
+
+int EditGlove(Project& project, const Project::FileState& state, std::int32_t id,
+              setup::EditRequest change) {
+  if (change.label) change.label = FileLabel(*change.label);
+  setup::EditedGlove edited;
+  std::string error;
+  if (!setup::EditGlove(project, state, id, change, edited, error)) {
+    if (error.empty() && !edited.found)
+      std::fprintf(stderr, "zervo-project: no glove with id %d\n", static_cast<int>(id));
+    else if (!error.empty())
+      std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
+    return 1;
+  }
+  const DataGlove& glove = edited.after;
+  std::printf("Glove %d: %s, %s hand on %s\n", static_cast<int>(glove.id),
+              TerminalLabel(glove.label).c_str(), Hand(glove.type),
+              PortLabel(glove.comport).c_str());
+  if (!change.device.empty()) {
+    const std::string port = PortLabel(glove.comport);
+    if (!edited.previous.empty())
+      std::printf("%s pointed at %s before\n", port.c_str(), edited.previous.c_str());
+    std::printf("%s is now %s\n", port.c_str(), setup::PortDevice(glove.comport).c_str());
+  }
+  const std::optional<AutostartEntry> entry = ReadAutostart();
+  if (entry && AutostartNames(*entry, edited.before) && !AutostartNames(*entry, glove))
+    std::printf(
+        "The autostart entry %s names the glove's old label: zervo-project autostart %d "
+        "makes it anew.\n",
+        entry->where.c_str(), static_cast<int>(id));
   return 0;
 }
 
