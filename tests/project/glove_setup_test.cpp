@@ -561,6 +561,63 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   EXPECT_THAT(out, HasSubstr("warn  screen saver: no session bus"));
 }
 
+// With the package's rule installed, the fix names that rule: a login at the seat, or a start
+// of the computer where the module is not loaded yet; never a module loaded by hand. The rule is
+// put where udev reads it in a mount namespace of the case's own (tmpfs over /run).
+TEST_F(GloveSetup, check_uinputRuleInstalled_fixNamesTheRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a mount namespace";
+  AddGlove("glove", 3);
+  StartSim({});
+  testing_support::ScopedEnv wayland;
+  wayland.Set("TREVANI_DESKTOP", "uinput");
+  wayland.Unset("DBUS_SESSION_BUS_ADDRESS");
+  wayland.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  const std::string rule = "/run/udev/rules.d/60-trevani-uinput.rules";
+  runs_.push_back(std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                               "mount -t tmpfs none /run && mkdir -p /run/udev/rules.d && : > " +
+                                   rule + " && exec " ZERVO_PROJECT_BINARY " check"},
+      temp.path()));
+  Process& run = *runs_.back();
+  run.Wait();
+  const std::string out = run.Out();
+  if (out.find("ok    desktop: the virtual mouse") != std::string::npos)
+    GTEST_SKIP() << "this machine's /dev/uinput opens";
+  EXPECT_THAT(out, HasSubstr("FAIL  desktop: a run here moves the pointer through /dev/uinput"))
+      << out << run.Err();
+  EXPECT_THAT(out, HasSubstr("the installed rule " + rule));
+  EXPECT_THAT(out, Not(HasSubstr("modprobe")));
+  EXPECT_THAT(out, Not(HasSubstr("install the udev rule")));
+}
+
+// A value of TREVANI_DESKTOP that names no way is said on standard error, not taken silently.
+TEST_F(GloveSetup, check_unknownDesktopValue_saidOnStandardError) {
+  testing_support::ScopedEnv desktop;
+  desktop.Set("TREVANI_DESKTOP", "bogus");
+  Process& run = Tool({"check"});
+  run.Wait();
+  EXPECT_THAT(run.Err(), HasSubstr("TREVANI_DESKTOP=bogus is neither x11 nor uinput: ignored"));
+}
+
+// TREVANI_TRACE=1 says what happens (ports opened and closed), not every byte; 2, or a word,
+// adds the bytes read.
+TEST_F(GloveSetup, trace_levels_eventsAtOne_bytesAtTwo) {
+  StartSim({});
+  struct Case {
+    const char* value;
+    bool bytes;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"2", true}, Case{"all", true}}) {
+    SCOPED_TRACE(c.value);
+    testing_support::ScopedEnv trace;
+    trace.Set("TREVANI_TRACE", c.value);
+    Process& run = Tool({"detect", Link(3)});
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_THAT(run.Err(), HasSubstr("opened "));
+    EXPECT_EQ(run.Err().find(" bytes: 20 0A 14") != std::string::npos, c.bytes) << run.Err();
+  }
+}
+
 // A session bus that takes the connection and never answers: check gives up at its limit and
 // says so, with the fix, and goes on to the rest.
 TEST_F(GloveSetup, check_silentSessionBus_givesUpAtItsLimitAndSaysSo) {
