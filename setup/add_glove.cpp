@@ -1,10 +1,34 @@
 #include "setup/add_glove.h"
 
+#include "link/serial_link.h"
+#include "platform/serial_port.h"
 #include "setup/calibration.h"
 #include "setup/com_port_name.h"
+#include "setup/device_access.h"
 #include "setup/port_link.h"
 
 namespace setup {
+
+namespace {
+
+// The device that port `comport` reaches now, links followed; empty when none.
+std::string PortReaches(std::int32_t comport) {
+  return RealPath(platform::ResolvePortDevice(SerialLink::PortName(comport)));
+}
+
+}  // namespace
+
+std::vector<DataGlove> GlovesSharing(const Project& project, std::int32_t port,
+                                     const std::string& device) {
+  const std::string reached = device.empty() ? PortReaches(port) : RealPath(device);
+  std::vector<DataGlove> sharing;
+  for (std::size_t i = 0; i < project.gloves.size(); ++i) {
+    const DataGlove& glove = project.gloves[i];
+    if (glove.comport == port || (!reached.empty() && PortReaches(glove.comport) == reached))
+      sharing.push_back(glove);
+  }
+  return sharing;
+}
 
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error) {
