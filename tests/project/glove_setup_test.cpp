@@ -162,6 +162,13 @@ class GloveSetup : public testing::Test {
     return path;
   }
 
+  // A run's way to the pointer as in a Wayland session (the virtual mouse), with no session bus.
+  void AsInAWaylandSessionWithoutBus(testing_support::ScopedEnv& env) {
+    env.Set("TREVANI_DESKTOP", "uinput");
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    env.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  }
+
   std::string Link(int comport) const {
     return home.configFolder() + "/ports/COM" + std::to_string(comport);
   }
@@ -548,9 +555,7 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   AddGlove("glove", 3);
   StartSim({});
   testing_support::ScopedEnv wayland;
-  wayland.Set("TREVANI_DESKTOP", "uinput");
-  wayland.Unset("DBUS_SESSION_BUS_ADDRESS");
-  wayland.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  AsInAWaylandSessionWithoutBus(wayland);
   Process& run = Tool({"check"});
   const std::string out = run.Out();
   if (out.find("ok    desktop: the virtual mouse") != std::string::npos)
@@ -569,9 +574,7 @@ TEST_F(GloveSetup, check_uinputRuleInstalled_fixNamesTheRule) {
   AddGlove("glove", 3);
   StartSim({});
   testing_support::ScopedEnv wayland;
-  wayland.Set("TREVANI_DESKTOP", "uinput");
-  wayland.Unset("DBUS_SESSION_BUS_ADDRESS");
-  wayland.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  AsInAWaylandSessionWithoutBus(wayland);
   const std::string rule = "/run/udev/rules.d/60-trevani-uinput.rules";
   runs_.push_back(std::make_unique<Process>(
       std::vector<std::string>{"/usr/bin/unshare", "-m", "/bin/sh", "-c",
