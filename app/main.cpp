@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/command_line.h"
 #include "app/trevaniapp.h"
 #include "platform/session_instance.h"
 #include "platform/toolkit_asserts.h"
@@ -37,6 +38,8 @@ std::optional<platform::Remote> CommandForTheRunningOne(int argc, char** argv) {
 #endif
 
 int main(int argc, char** argv) {
+  // Before the toolkit opens the display, which a console or a remote shell does not have.
+  if (const std::optional<int> status = AnswerWithoutDisplay(argc, argv)) return *status;
   platform::ReportToolkitAssertsOnStandardError("trevani");
   platform::PrepareSession();
 #ifndef _WIN32

@@ -3,12 +3,15 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/notifmsg.h>
+#include <wx/statusbr.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "glove/label_text.h"
 #include "glove/shown_label.h"
+#include "link/port_texts.h"
 #include "platform/notifications.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
@@ -44,8 +47,11 @@ void MyFrame::Build() {
   startButton->Enable();
   stopButton->Disable();
 
+  // What the window does at each moment, in words: no run, running, paused, waiting.
+  CreateStatusBar(1);
   thread = nullptr;
   FillList();
+  ShowStatus();
   stateTimer_.SetOwner(this);
   Bind(wxEVT_TIMER, &MyFrame::OnStateTimer, this);
   SelectRowsByKeys(this, list);
@@ -298,7 +304,8 @@ std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
   switch (command.what) {
     case Remote::Start:
     case Remote::Select:
-      if (idle && !HasGloveNow(command.gloveId))
+      // Refused while a run is on too: the command would come to nothing.
+      if (!HasGloveNow(command.gloveId))
         return wxString::Format("No glove with id %d", command.gloveId).ToStdString();
       break;
     case Remote::Toggle:
@@ -310,7 +317,35 @@ std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
   return {};
 }
 
+wxString MyFrame::StatusText() const {
+  if (!RunOn()) return "No run";
+  const DataGlove* glove = project.current;
+  const std::int32_t comport = glove ? glove->comport : 0;
+  const std::string problem = thread ? thread->OpenProblem() : std::string();
+  if (RunEnded())
+    return "No run: " + PortNotOpenedText(comport, problem) +
+           ": plug the glove in, close any other program that uses it, and start again.";
+  const std::string running =
+      "glove " + std::to_string(glove ? glove->id : 0) + " on COM" + std::to_string(comport);
+  if (thread && thread->paused) return "Paused: " + running;
+  if (thread && thread->waiting) {
+    const std::string waiting = "Waiting for the glove on COM" + std::to_string(comport);
+    return problem.empty() ? waiting : waiting + ": " + PortNotOpenedText(comport, problem);
+  }
+  if (thread && thread->silent)
+    return "Running " + running + ". " + GloveSilentText(comport) +
+           ": switch it on, and check that COM" + std::to_string(comport) +
+           " is its port (zervo-project check).";
+  return "Running " + running;
+}
+
+void MyFrame::ShowStatus() {
+  const wxString text = StatusText();
+  if (GetStatusBar() && GetStatusBar()->GetStatusText() != text) SetStatusText(text);
+}
+
 void MyFrame::NotifyState() {
+  ShowStatus();
   const std::string state = RunState();
   if (state == toldState_) return;
   toldState_ = state;
@@ -417,7 +452,10 @@ void MyFrame::ShowNotice(const wxString& text) {
   if (!platform::CanNotify()) return;
   wxNotificationMessage notice(GetTitle(), text, this);
   if (!notice.Show(wxNotificationMessage::Timeout_Auto))
-    platform::Trace("the notification could not be shown");
+    std::fprintf(stderr,
+                 "trevani: no notification service answers on the session bus, so this was not "
+                 "shown: %s\n",
+                 static_cast<const char*>(text.utf8_str()));
 }
 
 int MyFrame::ModalWatch::Enter(wxDialog*) {

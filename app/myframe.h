@@ -68,6 +68,10 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // port could not be opened yet, and the run waits for it). "idle" too once a run's worker has
   // ended by itself (its port warning was shown), although the window shows the run until Stop.
   std::string RunState() const;
+  // The status line: "No run", "Running glove N on COMn", "Paused: ...", "Waiting for the glove
+  // on COMn", with what is wrong where something is (a port that did not open and why, a glove
+  // that sends nothing).
+  wxString StatusText() const;
 
   // Takes the commands that `session` receives from later programs, and tells it each change of
   // RunState, for as long as the window lives.
@@ -162,8 +166,10 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // -1 for none.
   std::int32_t ToggleTarget() const;
   void ShowNotice(const wxString& text);
-  // Tells the listener when RunState differs from what it was told last.
+  // Shows StatusText in the status line, and tells the listener when RunState differs from
+  // what it was told last.
   void NotifyState();
+  void ShowStatus();
 
   // Looks at the worker's state while a run is on (it waits for a gone device by itself).
   wxTimer stateTimer_;

@@ -7,33 +7,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/command_line.h"
 #include "app/myframe.h"
+#include "platform/console_log.h"
 #include "platform/desktop.h"
 #include "platform/toolkit_output.h"
-
-namespace {
-
-// Added after the toolkit's standard options (-h/--help, --verbose). The switches that hand a
-// command to the running program are left out of the usage text, which stays as it always was;
-// the manual page and the user guide describe them.
-const wxCmdLineEntryDesc kCommandLine[] = {
-    {wxCMD_LINE_SWITCH, "e", "example", "example command line option", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "start", "select the glove with id ID and start its run",
-     wxCMD_LINE_VAL_NUMBER, wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_OPTION, nullptr, "glove", "select the glove with id ID", wxCMD_LINE_VAL_NUMBER,
-     wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_SWITCH, nullptr, "stop", "stop the running program's run", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_SWITCH, nullptr, "pause", "pause the running program's run", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_SWITCH, nullptr, "resume", "resume the running program's paused run",
-     wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_SWITCH, nullptr, "toggle", "pause, resume or start the running program's run",
-     wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
-    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
-};
-
-}  // namespace
 
 std::optional<int> EndingOf(const platform::SessionClaim& claim) {
   switch (claim.outcome) {
@@ -55,6 +33,7 @@ bool TrevaniApp::OnInit() {
   SetVendorName("'Your company name'");
   SetAppName("'Your application name'");
   platform::SendToolkitTextsToTheConsole();  // the command line's errors: no box
+  platform::SendVerboseLogToTheConsole("trevani");
   if (!wxApp::OnInit()) return false;
 
   platform::SessionClaim claim = platform::ClaimSession(command_);
@@ -85,7 +64,7 @@ int TrevaniApp::OnExit() {
 
 void TrevaniApp::OnInitCmdLine(wxCmdLineParser& parser) {
   wxApp::OnInitCmdLine(parser);
-  parser.SetDesc(kCommandLine);
+  DescribeCommandLine(parser);
 }
 
 bool TrevaniApp::OnCmdLineParsed(wxCmdLineParser& parser) {

@@ -1,5 +1,7 @@
 #include "link/sampling_thread.h"
 
+#include <chrono>
+
 #include "glove/data_glove.h"
 #include "glove/project.h"
 #include "link/device_return.h"
@@ -37,17 +39,28 @@ bool SamplingThread::AwaitPort(const std::function<bool()>& open) {
   }
 }
 
+std::string SamplingThread::OpenProblem() const {
+  std::lock_guard<std::mutex> lock(problemMutex_);
+  return openProblem_;
+}
+
+bool SamplingThread::NoteOpening(bool opened) {
+  std::lock_guard<std::mutex> lock(problemMutex_);
+  openProblem_ = opened ? std::string() : port.port().LastError();
+  return opened;
+}
+
 bool SamplingThread::OpenAtStart(bool& waited) {
   waited = false;
-  if (!waitForPort) return port.OpenPort(glove);
-  if (port.TryOpenPort(glove)) return true;
+  if (!waitForPort) return NoteOpening(port.OpenPort(glove));
+  if (NoteOpening(port.TryOpenPort(glove))) return true;
   // Nobody may be at the screen to click a box away (a run started at login, before the glove
   // is plugged in): the glove is waited for instead, as one that went away during a run.
   platform::Trace("cannot open the glove's port yet; trying it again every second");
   frame.Notify(wxString::Format("Waiting for the glove on COM%d", glove.comport));
   running = true;
   waiting = true;
-  waited = AwaitPort([this] { return port.TryOpenPort(glove); });
+  waited = AwaitPort([this] { return NoteOpening(port.TryOpenPort(glove)); });
   waiting = false;
   return waited;
 }
@@ -83,11 +96,14 @@ wxThread::ExitCode SamplingThread::Entry() {
   DeviceReturn comeBack(port, glove);
   if (waited) comeBack.Begin();  // the averages hold nothing of this glove's hand yet
   bool releasedForPause = false;
+  PacketPace::Clock::time_point lastPacket = PacketPace::Clock::now();
   while (Sampling()) {
     const std::uint64_t before = port.PacketsSinceOpen();
     port.ReadPacket(glove);
     const bool newPacket = port.PacketsSinceOpen() != before;
     const PacketPace::Clock::time_point arrived = PacketPace::Clock::now();
+    if (newPacket || port.DeviceGone()) lastPacket = arrived;
+    silent = arrived - lastPacket >= std::chrono::milliseconds(SerialLink::kReadTotalMs);
     if (port.DeviceGone()) {
       // Nothing may stay pressed while the glove is away (every move of another mouse would be
       // a drag, and the screen saver would stay off), and the last tilt must not go on moving
@@ -101,6 +117,7 @@ wxThread::ExitCode SamplingThread::Entry() {
       const bool back = AwaitPort([this] { return port.ReopenPort(); });
       waiting = false;
       if (!back) break;
+      lastPacket = PacketPace::Clock::now();
       platform::Trace("the glove's device is back");
       port.SendCommand("ssss");
       comeBack.Begin();

@@ -24,14 +24,16 @@
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
-// of these and reads `running` and `waiting`; everything else happens on the worker's own
-// thread. The thread is joinable: its owner waits for it and then deletes it, so the object and
-// its `running` flag stay valid for as long as the owner holds it.
+// of these and reads `running`, `waiting`, `silent` and OpenProblem; everything else happens on the
+// worker's own thread. The thread is joinable: its owner waits for it and then deletes it, so the
+// object and its `running` flag stay valid for as long as the owner holds it.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include <wx/thread.h>
 
@@ -67,8 +69,15 @@ class SamplingThread : public wxThread {
   std::atomic<bool> waiting{false};
   // The thread has ended by itself (its port could not be opened) or was stopped.
   std::atomic<bool> ended{false};
+  // The run's port is open, but no packet came within the last read time-out: nothing
+  // answers on it. Cleared by the next packet.
+  std::atomic<bool> silent{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
+
+  // The system's reason why the run's port did not open, the last time it was tried and did
+  // not; empty once it has opened. Any thread.
+  std::string OpenProblem() const;
 
   // Ends the worker's wait on the glove at once (a read of a silent glove, the wait for a gone
   // device), so that a change of `sampling` or `paused` is seen within milliseconds rather than
@@ -89,6 +98,8 @@ class SamplingThread : public wxThread {
   bool OpenAtStart(bool& waited);
   // The end of a run that never opened its port.
   ExitCode EndUnopened(bool stopped);
+  // Keeps what an opening came to for OpenProblem; returns `opened`.
+  bool NoteOpening(bool opened);
 
   DataGlove& glove;
   Project& project;
@@ -97,4 +108,6 @@ class SamplingThread : public wxThread {
   platform::Sound& sound_;
   PointerFactory pointer_;
   Feel feel_;  // the glove's way, read from its store as the run's thread begins
+  mutable std::mutex problemMutex_;
+  std::string openProblem_;
 };

@@ -1,9 +1,12 @@
 #include "setup/add_glove.h"
 
-#include "pointer/feel_store.h"
 #include "glove/label_text.h"
+#include "link/serial_link.h"
+#include "platform/serial_port.h"
+#include "pointer/feel_store.h"
 #include "setup/calibration.h"
 #include "setup/com_port_name.h"
+#include "setup/device_access.h"
 #include "setup/port_link.h"
 
 namespace setup {
@@ -21,6 +24,11 @@ bool ForgetStaleFeel(std::int32_t id, std::string& error) {
   return false;
 }
 
+// The device that port `comport` reaches now, links followed; empty when none.
+std::string PortReaches(std::int32_t comport) {
+  return RealPath(platform::ResolvePortDevice(SerialLink::PortName(comport)));
+}
+
 }  // namespace
 
 std::string LabelRefusal(const wxString& typed) {
@@ -32,7 +40,19 @@ std::string LabelRefusal(const wxString& typed) {
   return std::string("the label cannot hold ") + named.utf8_str().data() +
          ": the project file keeps a label in the Windows-1252 code page, which lacks " +
          (lacking.length() == 1 ? "it" : "them") +
-         "; give a label without them (nothing was added)";
+         "; give a label without them";
+}
+
+std::vector<DataGlove> GlovesSharing(const Project& project, std::int32_t port,
+                                     const std::string& device) {
+  const std::string reached = device.empty() ? PortReaches(port) : RealPath(device);
+  std::vector<DataGlove> sharing;
+  for (std::size_t i = 0; i < project.gloves.size(); ++i) {
+    const DataGlove& glove = project.gloves[i];
+    if (glove.comport == port || (!reached.empty() && PortReaches(glove.comport) == reached))
+      sharing.push_back(glove);
+  }
+  return sharing;
 }
 
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,

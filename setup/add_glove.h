@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -38,5 +39,11 @@ struct AddedGlove {
 // is not left in `project` either.
 bool AddGlove(Project& project, const Project::FileState& state, const AddRequest& request,
               AddedGlove& added, std::string& error);
+
+// The gloves of `project` that a new glove on port `port` would share its port with, or the device
+// its port reaches (`device`, the device that the port is to be pointed at; empty: where the port
+// leads now), so that a front end asks before it registers a second glove there.
+std::vector<DataGlove> GlovesSharing(const Project& project, std::int32_t port,
+                                     const std::string& device);
 
 }  // namespace setup

@@ -7,11 +7,10 @@
 #include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/probes.h"
-#include "platform/serial_port.h"
 #include "pointer/feel_store.h"
 #include "setup/autostart.h"
 #include "setup/check_report.h"
-#include "setup/device_access.h"
+#include "setup/detect.h"
 
 namespace setup {
 
@@ -59,29 +58,36 @@ void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
                            LabelText(glove.label).utf8_str().data() +
                            "\": " + PortChain(port, device);
   const std::string relink = ReconnectFix(glove);
-  platform::SerialPort access;
-  if (access.OpenDevice(device)) {
-    access.Close();
-    report.Ok(what + ": " + PortOpensText());
-    return;
-  }
-  const std::string reason = access.LastError();
-  switch (access.LastRefusal()) {
-    case platform::SerialPort::Refusal::kMissing:
+  // Asked as detect asks: nothing is sent to a device that another program holds.
+  FoundDevice probed;
+  probed.path = device;
+  ProbeDevice(probed);
+  const std::string& reason = probed.reason;
+  switch (probed.state) {
+    case DeviceState::kAnswered:
+      report.Ok(what + ": " + PortOpensText() + ", and the glove answered (" +
+                std::to_string(probed.packets) + " packets in a second)");
+      return;
+    case DeviceState::kNoAnswer:
+      report.Fail(what + ": " + PortOpensText() + ", but no glove answered \"ssss\" (" +
+                      std::to_string(probed.packets) + " whole packets in a second)",
+                  "switch the glove on and see that its cable is in; or " + relink);
+      return;
+    case DeviceState::kMissing:
       report.Fail(what + ": no such device (" + reason + ")", MissingPortFix(glove));
       return;
-    case platform::SerialPort::Refusal::kNoPermission:
-      report.Fail(what + ": this user may not open it (" + reason + ")", PermissionFix(device));
+    case DeviceState::kNoPermission:
+      report.Fail(what + ": this user may not open it (" + reason + ")", probed.fix);
       return;
-    case platform::SerialPort::Refusal::kHeld:
+    case DeviceState::kHeld:
       report.Fail(what + ": held by another program (" + reason + ")",
                   "end the program that uses it (a terminal program, or a run of this one)");
       return;
-    case platform::SerialPort::Refusal::kNotTerminal:
+    case DeviceState::kNotTerminal:
       report.Fail(what + ": not a terminal, so no serial device (" + reason + ")", relink);
       return;
-    case platform::SerialPort::Refusal::kNone:
-    case platform::SerialPort::Refusal::kOther:
+    case DeviceState::kNotProbed:
+    case DeviceState::kFailed:
       report.Fail(what + ": cannot be opened (" + reason + ")", relink);
       return;
   }

@@ -2,7 +2,8 @@
 // port, the desktop, the screen saver, sound, where each applies), as values for a front end to
 // show. On Windows the desktop line is the input desktop and its screen; a port is the system's.
 //
-// Threading: any thread. The desktop lines ask the X server and the session bus, each under
+// Threading: any thread. Each glove's port is asked for packets for a second, as detect asks;
+// the desktop lines ask the X server and the session bus, each under
 // its own time-out (a few seconds at the most), so a window runs CheckSetup on a worker.
 #pragma once
 

@@ -14,6 +14,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The package's rule for /dev/uinput where udev reads it; empty when it is not installed.
+std::string InstalledUinputRule() {
+  for (const char* folder :
+       {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
+    const std::string rule = std::string(folder) + "/60-trevani-uinput.rules";
+    std::error_code ec;
+    if (fs::exists(rule, ec)) return rule;
+  }
+  return std::string();
+}
+
+// What gives this user the virtual mouse: the installed rule at a login at the seat, once the
+// module is loaded; without the rule, the rule and the module.
+std::string UinputFix() {
+  const std::string x11 = "; or, in an X11 session, TREVANI_DESKTOP=x11";
+  const std::string rule = InstalledUinputRule();
+  if (rule.empty())
+    return "install the udev rule 60-trevani-uinput.rules and load the uinput module (see " TREVANI_GUIDE
+           ", \"Wayland desktops and the console\")" +
+           x11;
+  std::error_code ec;
+  if (!fs::exists("/dev/uinput", ec))
+    return "the uinput module is not loaded yet: the package's modules-load.d entry loads it "
+           "at each boot, so start the computer again, and the installed rule " +
+           rule + " then gives the device to the user logged in at the machine's seat" + x11;
+  return "the installed rule " + rule +
+         " gives the device to the user logged in at the machine's seat: log in there (not "
+         "over ssh or su), or log out and in again" +
+         x11;
+}
+
 // The desktop that a run drives, by the back end that a run would choose here.
 void CheckDesktop(CheckReport& report) {
   if (platform::SystemDesktopBackend() == platform::DesktopBackend::X11) {
@@ -33,9 +64,7 @@ void CheckDesktop(CheckReport& report) {
         "desktop: a run here moves the pointer through /dev/uinput, which this user "
         "cannot open (" +
             detail + ")",
-        "install the udev rule 60-trevani-uinput.rules and load the uinput module "
-        "(see " TREVANI_GUIDE
-        ", \"Wayland desktops and the console\"); or, in an X11 session, TREVANI_DESKTOP=x11");
+        UinputFix());
   switch (platform::ProbeScreenSaverService(detail)) {
     case platform::ScreenSaverService::Answers:
       report.Ok("screen saver: the session's service answers; a run holds it off");
@@ -78,9 +107,9 @@ std::string PortChain(const std::string& port, const std::string& device) {
 std::string PortOpensText() { return "a terminal that this user can open for reading and writing"; }
 
 std::string ReconnectFix(const DataGlove& glove) {
-  return "point the port at the glove's device: zervo-project detect, then "
-         "zervo-project add with --port " +
-         std::to_string(glove.comport) + " --device DEVICE";
+  return "point the glove's port at its device: zervo-project detect, then "
+         "zervo-project edit " +
+         std::to_string(glove.id) + " --device DEVICE";
 }
 
 std::string MissingPortFix(const DataGlove& glove) {

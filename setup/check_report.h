@@ -33,7 +33,7 @@ std::string PortChain(const std::string& port, const std::string& device);
 std::string PortOpensText();
 
 // What to do when the glove's port stands for the wrong device, or for none: point it at the
-// glove's device, or register the glove on the port that the glove is on.
+// glove's device, or move the glove to the port that it is on (zervo-project edit).
 std::string ReconnectFix(const DataGlove& glove);
 
 // What to do when the glove's port has no device: plug the glove in, or ReconnectFix.

@@ -17,9 +17,9 @@ std::string PortOpensText() {
 }
 
 std::string ReconnectFix(const DataGlove& glove) {
-  return "find the port that the glove is on with zervo-project detect, then register it there: "
-         "zervo-project remove " +
-         std::to_string(glove.id) + ", then the zervo-project add that detect prints";
+  return "find the port that the glove is on with zervo-project detect, then move the glove "
+         "there: zervo-project edit " +
+         std::to_string(glove.id) + " --port N";
 }
 
 std::string MissingPortFix(const DataGlove& glove) {

@@ -10,7 +10,9 @@
 
 namespace setup {
 
-// For a device that this user may not open: the group that owns it and how to join it.
+// For a device that this user may not open: the group that owns it and how to join it, where
+// the group may read and write it and is not root; otherwise who may open it, and the udev rule
+// that would give it to this user.
 std::string PermissionFix(const std::string& device);
 
 // Asks the glove on `port` (opened and configured) for packets: drops the input that waited

@@ -1,5 +1,6 @@
 // Which way into the desktop a run takes, chosen once from the process's environment.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,7 +27,6 @@ DesktopBackend ChooseDesktopBackend(const EnvLookup& env) {
   const char* forced = env("TREVANI_DESKTOP");
   if (Is(forced, "x11")) return DesktopBackend::X11;
   if (Is(forced, "uinput")) return DesktopBackend::Uinput;
-  if (Set(forced)) Trace("desktop: TREVANI_DESKTOP=%s is neither x11 nor uinput: ignored", forced);
   if (Is(env("XDG_SESSION_TYPE"), "x11")) return DesktopBackend::X11;
   if (Set(env("DISPLAY")) && !Set(env("WAYLAND_DISPLAY"))) return DesktopBackend::X11;
   return DesktopBackend::Uinput;
@@ -34,6 +34,12 @@ DesktopBackend ChooseDesktopBackend(const EnvLookup& env) {
 
 DesktopBackend SystemDesktopBackend() {
   static const DesktopBackend backend = [] {
+    const char* forced = std::getenv("TREVANI_DESKTOP");
+    if (Set(forced) && !Is(forced, "x11") && !Is(forced, "uinput"))
+      std::fprintf(stderr,
+                   "trevani: TREVANI_DESKTOP=%s is neither x11 nor uinput: ignored, the session's "
+                   "own kind is taken\n",
+                   forced);
     const DesktopBackend chosen =
         ChooseDesktopBackend([](const char* name) { return std::getenv(name); });
     Trace("desktop: back end %s", DesktopBackendName(chosen));

@@ -140,7 +140,7 @@ class UinputDesktop : public Desktop {
     if (count == 0) return;
     events[count++] = Event(EV_SYN, SYN_REPORT, 0);
     if (!WriteEvents(fd_, events, count)) Trace("desktop: move lost: %s", std::strerror(errno));
-    Trace("desktop: pointer by (%d, %d)", dx, dy);
+    TraceDetail("desktop: pointer by (%d, %d)", dx, dy);
   }
 
   void SendButton(MouseButton button, bool down) override {

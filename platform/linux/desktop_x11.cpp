@@ -64,7 +64,7 @@ class X11Desktop : public Desktop {
     y = std::clamp(y, 0, std::max(0, DisplayHeight(display_, screen_) - 1));
     XTestFakeMotionEvent(display_, screen_, x, y, CurrentTime);
     FlushXlib();
-    Trace("desktop: pointer to (%d, %d)", x, y);
+    TraceDetail("desktop: pointer to (%d, %d)", x, y);
   }
 
   void MoveCursorBy(int dx, int dy) override {
@@ -94,7 +94,7 @@ class X11Desktop : public Desktop {
       XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
       FlushXlib();
     }
-    Trace("desktop: pointer by (%d, %d)", dx, dy);
+    TraceDetail("desktop: pointer by (%d, %d)", dx, dy);
   }
 
   void SendButton(MouseButton button, bool down) override {

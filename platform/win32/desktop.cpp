@@ -28,7 +28,7 @@ class Win32Desktop : public Desktop {
   void SetCursorPos(int x, int y) override {
     // The system keeps the pointer on the screen.
     ::SetCursorPos(x, y);
-    Trace("desktop: pointer to (%d, %d)", x, y);
+    TraceDetail("desktop: pointer to (%d, %d)", x, y);
   }
 
   void SendButton(MouseButton button, bool down) override {

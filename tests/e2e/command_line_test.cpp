@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/session.h"
+#include "trevani_version.h"
 
 namespace {
 
@@ -17,10 +18,18 @@ using testing::HasSubstr;
 using testing::Not;
 
 const char kUsage[] =
-    "Usage: trevani [-h] [--verbose] [-e]\n"
+    "Usage: trevani [-h] [--verbose] [-e] [--start <num>] [--glove <num>] [--stop] [--pause] "
+    "[--resume] [--toggle] [--version]\n"
     "  -h, --help   \tshow this help message\n"
     "  --verbose    \tgenerate verbose log messages\n"
-    "  -e, --example\texample command line option\n";
+    "  -e, --example\texample command line option\n"
+    "  --start=<num>\tselect the glove with that id and start its run\n"
+    "  --glove=<num>\tselect the glove with that id\n"
+    "  --stop       \tstop the running program's run\n"
+    "  --pause      \tpause the running program's run\n"
+    "  --resume     \tresume the running program's paused run\n"
+    "  --toggle     \tpause, resume or start the running program's run\n"
+    "  --version    \tprint the version and exit\n";
 
 const char kInformation[] = "^'Your application name' Information$";
 
@@ -47,15 +56,38 @@ TEST_F(CommandLine, noArguments_opensTheWindow_showsNoBox) {
   CloseFrame();
 }
 
-TEST_F(CommandLine, verbose_showsTheNoteInAnInformationBox) {
+// The note goes to standard error with the program's name: no box waits for a click.
+TEST_F(CommandLine, verbose_writesTheNoteOnStandardError_showsNoBox) {
   session_.Start({"--verbose"});
   ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
-  const auto boxes = session_.WindowsNamed(kInformation);
-  ASSERT_EQ(boxes.size(), 1u);
-  session_.PressReturn(boxes[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for a box to come up
   EXPECT_TRUE(session_.WindowsNamed(kInformation, 0).empty());
+  EXPECT_EQ(session_.WindowsNamed(".*", 0).size(), 1u);
+  EXPECT_THAT(session_.program().Stderr(),
+              HasSubstr("trevani: Commandline has been parsed. -e was not found.\n"));
   CloseFrame();
+}
+
+// Help and the version need no display: on a console or over ssh neither DISPLAY nor
+// WAYLAND_DISPLAY is set.
+TEST_F(CommandLine, helpAndVersion_withoutADisplay) {
+  struct Case {
+    const char* args;
+    std::string output;  // standard output and error together
+    int status;
+  };
+  const Case cases[] = {
+      {"--help", kUsage, 255},
+      {"-h", kUsage, 255},
+      {"--version", "trevani " TREVANI_VERSION "\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string said =
+        e2e::Capture("env -u DISPLAY -u WAYLAND_DISPLAY " + e2e::InstalledProgram("trevani") + " " +
+                     c.args + " 2>&1; echo \"status $?\"");
+    EXPECT_EQ(said, c.output + "status " + std::to_string(c.status) + "\n");
+  }
 }
 
 // -e shows its box instead of the window and ends the program once the box is closed; with

@@ -131,14 +131,17 @@ void Session::ClickFirstRow() {
   Click(g.x + 30, g.y + 36);
 }
 
+// The buttons sit above the status line, which is 22 pixels high at 100 %.
+constexpr int kStatusLine = 22;
+
 void Session::ClickStart() {
   const Geometry g = GeometryOf(Frame());
-  Click(g.x + g.width / 2, g.y + g.height - 35);
+  Click(g.x + g.width / 2, g.y + g.height - kStatusLine - 35);
 }
 
 void Session::ClickStop() {
   const Geometry g = GeometryOf(Frame());
-  Click(g.x + g.width / 2, g.y + g.height - 14);
+  Click(g.x + g.width / 2, g.y + g.height - kStatusLine - 14);
 }
 
 }  // namespace e2e

@@ -115,11 +115,13 @@ TEST(Application, handsFreeSwitches_giveTheCommand_andShowNothing) {
     EXPECT_EQ(gui_test::App().command().what, c.what);
     EXPECT_EQ(gui_test::App().command().gloveId, c.glove);
   }
-  // -e still wins, and the usage text stays as it was.
+  // -e still wins; the usage text names every switch, the toolkit's two and -e first.
   EXPECT_FALSE(ParseAndHandle({"-e", "--toggle"}).result);
   wxCmdLineParser parser;
   gui_test::App().OnInitCmdLine(parser);
-  EXPECT_THAT(parser.GetUsageString().utf8_string(), testing::Not(testing::HasSubstr("toggle")));
+  EXPECT_THAT(parser.GetUsageString().utf8_string(),
+              testing::HasSubstr("[-h] [--verbose] [-e] [--start <num>] [--glove <num>] [--stop] "
+                                 "[--pause] [--resume] [--toggle] [--version]\n"));
 }
 
 TEST(Application, onInit_setsIdentity_opensTheMainWindow) {

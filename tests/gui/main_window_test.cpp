@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
@@ -219,7 +220,7 @@ TEST_F(MainWindow, controls_areAsBuilt) {
   EXPECT_EQ(frame_->GetName(), "frame");
   EXPECT_EQ(frame_->GetWindowStyleFlag() & wxDEFAULT_FRAME_STYLE, wxDEFAULT_FRAME_STYLE);
   EXPECT_EQ(frame_->GetMenuBar(), nullptr);
-  EXPECT_EQ(frame_->GetStatusBar(), nullptr);
+  ASSERT_NE(frame_->GetStatusBar(), nullptr);  // what the window does, in words
   EXPECT_EQ(frame_->GetToolBar(), nullptr);
 
   struct Control {
@@ -234,7 +235,7 @@ TEST_F(MainWindow, controls_areAsBuilt) {
       {frame_->list, 6002, "", "", ""},
       {frame_->startButton, 6006, "&Start Emulation", "Start Emulation", "button"},
       {frame_->stopButton, 6007, "S&top Emulation", "Stop Emulation", "button"}};
-  ASSERT_EQ(frame_->GetChildren().size(), 3u);
+  ASSERT_EQ(frame_->GetChildren().size(), 4u);  // the three and the status line
   for (const Control& c : controls) {
     EXPECT_EQ(c.window->GetParent(), frame_);
     EXPECT_EQ(c.window->GetId(), c.id);
@@ -490,6 +491,64 @@ TEST_F(MainWindow, portCannotBeOpened_warningBox_staysRunning_untilStop) {
   EXPECT_EQ(sound_.beeps, 1);  // the window's only: the worker's run never began
 }
 
+// The status line says at each moment what the window does, in a line of the font's height
+// (so at 200 % too); a glove that sends nothing and a port that does not open are named there.
+TEST_F(MainWindow, statusLine_saysWhatTheWindowDoes) {
+  WriteProject({{"streaming", 1, 0, 3}, {"silent", 2, 0, 4}, {"nowhere", 3, 0, 7}});
+  SimulateGlove(3);
+  std::string error;
+  auto silent = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(silent) << error;
+  ASSERT_TRUE(silent->LinkAs(4, error)) << error;
+  std::filesystem::create_directories(platform::ConfigFolder() + "/ports/COM7");  // no device
+  Open();
+  wxStatusBar* bar = frame_->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GE(bar->GetSize().y, frame_->GetCharHeight());
+  const auto status = [bar] { return bar->GetStatusText().utf8_string(); };
+  const auto shows = [&](const std::string& text) {
+    return RunUntil([&] { return status() == text; }, 10000);
+  };
+  EXPECT_EQ(status(), "No run");
+
+  ASSERT_TRUE(frame_->SelectGlove(1));
+  Press(ID_START);
+  EXPECT_TRUE(shows("Running glove 1 on COM3")) << status();
+  frame_->PauseRun();
+  EXPECT_TRUE(shows("Paused: glove 1 on COM3")) << status();
+  frame_->ResumeRun();
+  EXPECT_TRUE(shows("Running glove 1 on COM3")) << status();
+  Press(ID_STOP);
+  EXPECT_TRUE(shows("No run")) << status();
+
+  // Nothing answers on COM4: said once a read's time-out has passed without a packet.
+  ASSERT_TRUE(frame_->SelectGlove(2));
+  Press(ID_START);
+  EXPECT_TRUE(shows("Running glove 2 on COM4")) << status();
+  EXPECT_TRUE(
+      shows("Running glove 2 on COM4. The glove on COM4 sent nothing for 4 seconds: "
+            "switch it on, and check that COM4 is its port (zervo-project check)."))
+      << status();
+  Press(ID_STOP);
+
+  // A start that nobody clicked waits for its port, and says why it has not opened.
+  frame_->StartGlove(3);
+  EXPECT_TRUE(RunUntil([&] {
+    return status().rfind("Waiting for the glove on COM7: COM7 did not open (", 0) == 0;
+  })) << status();
+  Press(ID_STOP);
+  EXPECT_TRUE(shows("No run")) << status();
+
+  // A clicked Start keeps its box, and the line says why the run ended.
+  Box box;
+  wxTEST_DIALOG(Press(ID_START); RunUntil([&box] { return box.shown > 0; }), ExpectBox(box));
+  EXPECT_EQ(box.text, "Warning: Cannot open selected comport");
+  EXPECT_TRUE(RunUntil([&] { return status().rfind("No run: COM7 did not open (", 0) == 0; }))
+      << status();
+  Press(ID_STOP);
+  EXPECT_TRUE(shows("No run")) << status();
+}
+
 TEST_F(MainWindow, threadCannotBeCreated_logsError_runningUntilStop) {
   WriteProject({{"glove", 1, 0, 3}});
   SimulateGlove(3);
@@ -704,6 +763,20 @@ TEST_F(RemoteCommands, unknownGlove_refusedWithItsId_noBox_selectionUnchanged) {
     ExpectIdle();
   }
   EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Start, 2}), "");
+}
+
+// While a run is on, a start or a select of a glove that the project lacks is refused as while
+// idle: the later program says so and ends with status 1, instead of 0 for nothing done.
+TEST_F(RemoteCommands, unknownGlove_refusedDuringARunToo) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  frame_->ServeSession(session_);
+  frame_->StartGlove(1);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Start, 7}), "No glove with id 7");
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Select, 7}), "No glove with id 7");
+  EXPECT_EQ(session_.receiver->Refusal({platform::Remote::Start, 1}), "");
 }
 
 TEST_F(RemoteCommands, selectGlove_selectsItsRow_andStartRunsThatGlove) {

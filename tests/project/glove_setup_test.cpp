@@ -176,6 +176,13 @@ class GloveSetup : public testing::Test {
     return path;
   }
 
+  // A run's way to the pointer as in a Wayland session (the virtual mouse), with no session bus.
+  void AsInAWaylandSessionWithoutBus(testing_support::ScopedEnv& env) {
+    env.Set("TREVANI_DESKTOP", "uinput");
+    env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    env.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  }
+
   std::string Link(int comport) const {
     return home.configFolder() + "/ports/COM" + std::to_string(comport);
   }
@@ -233,12 +240,9 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   ASSERT_TRUE(holder.Open("COM7"));
   testing_support::DeviceHolder program(open->devicePath());
 
-  // The fix names the group that owns the device (a pseudo-terminal's, here).
-  struct stat info;
-  ASSERT_EQ(stat(forbidden->devicePath().c_str(), &info), 0);
-  const group* owner = getgrgid(info.st_gid);
-  ASSERT_NE(owner, nullptr);
-  const std::string join = std::string("sudo usermod -aG ") + owner->gr_name + " $USER";
+  // A pseudo-terminal's own mode (0620) gives its group (tty) no read: joining it would not
+  // help, so the fix is another.
+  const std::string ptyPath = forbidden->devicePath();
 
   struct Case {
     std::string device;
@@ -252,7 +256,7 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
        false,
        {": held by another program (open in sleep (pid " + std::to_string(program.pid()) + "))",
         "nothing was sent to it", "end that program"}},
-      {forbidden->devicePath(), true, {": no permission", join, "new login"}},
+      {ptyPath, true, {": no permission", "udev rule for the glove's adapter", "TAG+=\"uaccess\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
@@ -269,6 +273,64 @@ TEST_F(GloveSetup, detect_reportsSilentHeldAndForbiddenDevices) {
   }
   silent->Receive(100);
   EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+}
+
+// The fix for a device that this user may not open: joining its group only where the group may
+// read and write it and is not root; otherwise who may open it and the rule that would help.
+TEST_F(GloveSetup, detect_noPermission_fixFitsTheDevicesOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a device away and become nobody";
+  struct Case {
+    gid_t group;
+    mode_t mode;
+    std::string says;  // in the fix
+    bool joinGroup;    // the fix is sudo usermod -aG <group>
+  };
+  const group* dialout = getgrnam("dialout");
+  ASSERT_NE(dialout, nullptr);
+  const Case cases[] = {
+      {0, 0600, "only root may open it (owner root, group root, mode 0600)", false},
+      {0, 0660, "root and the group root may open it (owner root, group root, mode 0660)", false},
+      {dialout->gr_gid, 0620, "only root may open it (owner root, group dialout, mode 0620)",
+       false},
+      {dialout->gr_gid, 0660, "it belongs to the group dialout", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::string error;
+    auto device = sim::SimGlove::OpenPty(error);
+    ASSERT_TRUE(device) << error;
+    const std::string path = device->devicePath();
+    ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    Process& run = Tool({"detect", path}, true);
+    EXPECT_EQ(run.Wait(), 1) << run.Err();
+    const std::string out = run.Out();
+    EXPECT_THAT(out, HasSubstr(path + ": no permission"));
+    EXPECT_THAT(out, HasSubstr(c.says));
+    if (c.joinGroup) {
+      EXPECT_THAT(out, HasSubstr("sudo usermod -aG dialout $USER"));
+      EXPECT_THAT(out, HasSubstr("new login"));
+    } else {
+      EXPECT_THAT(out, Not(HasSubstr("usermod")));
+      EXPECT_THAT(out, HasSubstr("udev rule for the glove's adapter"));
+    }
+  }
+
+  // check gives the same fix for a registered glove's device.
+  std::string error;
+  auto device = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_EQ(
+      Tool({"add", "glove", "--port", "3", "--hand", "right", "--device", device->devicePath()})
+          .Wait(),
+      0);
+  ASSERT_EQ(chown(device->devicePath().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(device->devicePath().c_str(), 0600), 0);
+  Process& check = Tool({"check"}, true);
+  EXPECT_EQ(check.Wait(), 1) << check.Err();
+  EXPECT_THAT(check.Out(), HasSubstr("this user may not open it"));
+  EXPECT_THAT(check.Out(), HasSubstr("only root may open it (owner root, group root, mode 0600)"));
+  EXPECT_THAT(check.Out(), Not(HasSubstr("usermod")));
 }
 
 // A terminal program's lock file LCK..<device>, with its process id in ASCII or binary: one
@@ -382,6 +444,33 @@ TEST_F(GloveSetup, check_passesOnAGoodSetUp) {
   EXPECT_THAT(run.Out(), Not(HasSubstr("FAIL")));
 }
 
+// A port that opens but where no glove answers (the simulated glove gone, a built-in UART) is
+// no set-up for a run: check asks the glove, as detect does, before it says "All set".
+TEST_F(GloveSetup, check_portWhereNoGloveAnswers_failsAndIsNotAllSet) {
+  std::string error;
+  auto silent = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(silent) << error;
+  ASSERT_TRUE(silent->LinkAs(3, error)) << error;
+  AddGlove("quiet", 3);
+  Process& run = Tool({"check"});
+  EXPECT_EQ(run.Wait(), 1) << run.Out() << run.Err();
+  EXPECT_THAT(run.Out(), HasSubstr("FAIL  glove 1 \"quiet\": COM3 -> " + Link(3)));
+  EXPECT_THAT(run.Out(), HasSubstr("but no glove answered \"ssss\""));
+  EXPECT_THAT(run.Out(), HasSubstr("fix: switch the glove on"));
+  EXPECT_THAT(run.Out(), Not(HasSubstr("All set")));
+  silent->Receive(100);
+  EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+
+  // A held port is not written to, as with detect.
+  platform::SerialPort holder;
+  ASSERT_TRUE(holder.Open("COM3"));
+  Process& held = Tool({"check"});
+  EXPECT_EQ(held.Wait(), 1);
+  EXPECT_THAT(held.Out(), HasSubstr(": held by another program"));
+  silent->Receive(100);
+  EXPECT_EQ(std::string(silent->received().begin(), silent->received().end()), "sssseeee");
+}
+
 TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
   AddGlove("dangling", 4);
   AddGlove("no terminal", 5);
@@ -404,6 +493,9 @@ TEST_F(GloveSetup, check_namesEachFaultOfABrokenSetUp) {
   EXPECT_THAT(out, HasSubstr("FAIL  glove 2 \"no terminal\": COM5 -> " + Link(5) +
                              " -> /dev/null: not a terminal"));
   EXPECT_THAT(out, HasSubstr("FAIL  desktop: no X display"));
+  // The fix re-points the glove's own port; it registers no second glove.
+  EXPECT_THAT(out, HasSubstr("zervo-project edit 1 --device DEVICE"));
+  EXPECT_THAT(out, Not(HasSubstr("zervo-project add")));
   // Every failure comes with its fix.
   std::istringstream lines(out);
   std::string line, previous;
@@ -479,9 +571,7 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   AddGlove("glove", 3);
   StartSim({});
   testing_support::ScopedEnv wayland;
-  wayland.Set("TREVANI_DESKTOP", "uinput");
-  wayland.Unset("DBUS_SESSION_BUS_ADDRESS");
-  wayland.Set("XDG_RUNTIME_DIR", temp.File("runtime"));
+  AsInAWaylandSessionWithoutBus(wayland);
   Process& run = Tool({"check"});
   const std::string out = run.Out();
   if (out.find("ok    desktop: the virtual mouse") != std::string::npos)
@@ -491,6 +581,61 @@ TEST_F(GloveSetup, check_inAWaylandSession_namesTheVirtualMouseDevice) {
   EXPECT_THAT(out, HasSubstr("60-trevani-uinput.rules"));
   EXPECT_THAT(out, HasSubstr("/share/doc/trevani/user-guide.md")) << "the guide as installed";
   EXPECT_THAT(out, HasSubstr("warn  screen saver: no session bus"));
+}
+
+// With the package's rule installed, the fix names that rule: a login at the seat, or a start
+// of the computer where the module is not loaded yet; never a module loaded by hand. The rule is
+// put where udev reads it in a mount namespace of the case's own (tmpfs over /run).
+TEST_F(GloveSetup, check_uinputRuleInstalled_fixNamesTheRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a mount namespace";
+  AddGlove("glove", 3);
+  StartSim({});
+  testing_support::ScopedEnv wayland;
+  AsInAWaylandSessionWithoutBus(wayland);
+  const std::string rule = "/run/udev/rules.d/60-trevani-uinput.rules";
+  runs_.push_back(std::make_unique<Process>(
+      std::vector<std::string>{"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                               "mount -t tmpfs none /run && mkdir -p /run/udev/rules.d && : > " +
+                                   rule + " && exec " ZERVO_PROJECT_BINARY " check"},
+      temp.path()));
+  Process& run = *runs_.back();
+  run.Wait();
+  const std::string out = run.Out();
+  if (out.find("ok    desktop: the virtual mouse") != std::string::npos)
+    GTEST_SKIP() << "this machine's /dev/uinput opens";
+  EXPECT_THAT(out, HasSubstr("FAIL  desktop: a run here moves the pointer through /dev/uinput"))
+      << out << run.Err();
+  EXPECT_THAT(out, HasSubstr("the installed rule " + rule));
+  EXPECT_THAT(out, Not(HasSubstr("modprobe")));
+  EXPECT_THAT(out, Not(HasSubstr("install the udev rule")));
+}
+
+// A value of TREVANI_DESKTOP that names no way is said on standard error, not taken silently.
+TEST_F(GloveSetup, check_unknownDesktopValue_saidOnStandardError) {
+  testing_support::ScopedEnv desktop;
+  desktop.Set("TREVANI_DESKTOP", "bogus");
+  Process& run = Tool({"check"});
+  run.Wait();
+  EXPECT_THAT(run.Err(), HasSubstr("TREVANI_DESKTOP=bogus is neither x11 nor uinput: ignored"));
+}
+
+// TREVANI_TRACE=1 says what happens (ports opened and closed), not every byte; 2, or a word,
+// adds the bytes read.
+TEST_F(GloveSetup, trace_levels_eventsAtOne_bytesAtTwo) {
+  StartSim({});
+  struct Case {
+    const char* value;
+    bool bytes;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"2", true}, Case{"all", true}}) {
+    SCOPED_TRACE(c.value);
+    testing_support::ScopedEnv trace;
+    trace.Set("TREVANI_TRACE", c.value);
+    Process& run = Tool({"detect", Link(3)});
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_THAT(run.Err(), HasSubstr("opened "));
+    EXPECT_EQ(run.Err().find(" bytes: 20 0A 14") != std::string::npos, c.bytes) << run.Err();
+  }
 }
 
 // A session bus that takes the connection and never answers: check gives up at its limit and

@@ -153,6 +153,7 @@ TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
                                                           {"detect", "--all"},
                                                           {"detect", "resets some boards"},
                                                           {"check", "Usage: zervo-project check"},
+                                                          {"edit", "--device PATH"},
                                                           {"calibrate", "--seconds N"},
                                                           {"monitor", "--record FILE"},
                                                           {"feel", "--reach-left D"},
@@ -203,6 +204,11 @@ TEST_F(ZervoProject, badRequests_failWithMessageAndLeaveProjectAlone) {
       {{"autostart", "1", "--off"}, "give either a glove ID or --off", 2},
       {{"autostart", "one"}, "bad glove id 'one'", 2},
       {{"autostart", "99"}, "no glove with id 99", 1},
+      {{"edit", "99", "--label", "x"}, "no glove with id 99", 1},
+      {{"edit", "1"}, "give one or more of --label, --port, --hand and --device", 2},
+      {{"edit", "1", "--hand", "middle"}, "bad hand 'middle'", 2},
+      {{"edit", "1", "--port", "0"}, "bad port '0'", 2},
+      {{"edit", "--label", "x"}, "id is required", 2},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -322,6 +328,60 @@ TEST_F(ZervoProject, deviceOverOldLink_repointsIt) {
   ExpectSuccess(run);
   EXPECT_TRUE(Contains(run.out, "pointed at /dev/null before")) << run.out;
   EXPECT_EQ(fs::read_symlink(home.configFolder() + "/ports/COM5"), fs::path("/dev/zero"));
+}
+
+// edit changes what it is given of one glove, which keeps its id, its place and its finger
+// ranges; no second glove is registered, and --device points the glove's (new) port at it.
+TEST_F(ZervoProject, edit_changesOneGloveInPlace_keepsItsIdAndRanges) {
+  ASSERT_EQ(
+      Tool({"add", "first", "--port", "3", "--hand", "right", "--device", "/dev/null"}).status, 0);
+  ASSERT_EQ(Tool({"add", "second", "--port", "4", "--hand", "left"}).status, 0);
+  {
+    Project project(messages);
+    project.Load();
+    ASSERT_TRUE(project
+                    .Edit([](Project& fresh) {
+                      fresh.gloves[0].fmin[2] = 111;
+                      fresh.gloves[0].fmax[2] = 888;
+                      return true;
+                    })
+                    .saved());
+  }
+  struct Step {
+    std::vector<std::string> args;
+    std::string label;
+    std::int32_t port, type;
+    const char* said;
+  };
+  const Step steps[] = {
+      {{"edit", "1", "--label", "renamed"},
+       "renamed",
+       3,
+       0,
+       "Glove 1: renamed, Right hand on COM3"},
+      {{"edit", "1", "--hand", "left"}, "renamed", 3, 1, "Glove 1: renamed, Left hand on COM3"},
+      {{"edit", "1", "--port", "5", "--device", "/dev/zero"}, "renamed", 5, 1, "COM5 is now"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.said);
+    const ToolRun run = Tool(step.args);
+    ExpectSuccess(run);
+    EXPECT_TRUE(Contains(run.out, step.said)) << run.out;
+    Project project(messages);
+    project.Load();
+    ASSERT_EQ(project.gloves.size(), 2u);
+    const DataGlove& glove = project.gloves[0];
+    EXPECT_EQ(glove.id, 1);
+    EXPECT_EQ(glove.label, step.label);
+    EXPECT_EQ(glove.comport, step.port);
+    EXPECT_EQ(glove.type, step.type);
+    EXPECT_EQ(glove.fmin[2], 111);
+    EXPECT_EQ(glove.fmax[2], 888);
+    EXPECT_EQ(project.gloves[1].label, "second");
+    EXPECT_EQ(project.gloves[1].comport, 4);
+  }
+  EXPECT_EQ(fs::read_symlink(home.configFolder() + "/ports/COM5"), fs::path("/dev/zero"));
+  EXPECT_EQ(fs::read_symlink(home.configFolder() + "/ports/COM3"), fs::path("/dev/null"));
 }
 
 TEST_F(ZervoProject, saveThatFails_showsTheMessageOnStandardError) {

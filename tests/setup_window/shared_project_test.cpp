@@ -239,6 +239,64 @@ TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteFor
   EXPECT_TRUE(Contains(file, entryB) && Contains(file, entryC) && Contains(file, entryD));
 }
 
+// Add on a device that a registered glove reaches already: the dialog proposes the next free
+// port, not the glove's, and asks before a second glove there; No adds nothing, Yes adds it.
+// The question is answered from the keyboard, as the other questions of the window.
+TEST_F(SharedProject, add_onADeviceRegisteredAlready_proposesAFreePort_andAsksFirst) {
+  AddToProject("Glove A", 3, 0);
+  setup_test::LinkedGlove glove(3, [](double) { return sim::RawSample(); });
+  SetupFrame& frame = Open();
+  ScriptedUser user;
+  AddDialog* dialog = nullptr;
+  wxRect box;
+  const auto rowOfDevice = [&] {
+    for (std::size_t i = 0; i < dialog->devices().size(); ++i)
+      if (dialog->devices()[i].real == glove.device()) return static_cast<long>(i);
+    return -1L;
+  };
+  const auto answer = [&](char key) {
+    keyboard.keys().MouseMove(box.GetPosition() + wxPoint(box.width / 2, 10));
+    RunFor(100);
+    keyboard.keys().Char(key, wxMOD_ALT);
+  };
+  std::size_t glovesAfterNo = 0;
+  std::string saidAfterNo;
+  user.ThenDialog("the add dialog", "addDialog", dialog)
+      .Then(
+          "the ports probed", [&] { return !dialog->searching() && rowOfDevice() >= 0; },
+          [&] {
+            dialog->deviceList()->SetItemState(rowOfDevice(), wxLIST_STATE_SELECTED,
+                                               wxLIST_STATE_SELECTED);
+          })
+      .Then(
+          "a free port proposed", [&] { return dialog->portNumber()->GetValue() == 1; },
+          [&] {
+            dialog->labelText()->ChangeValue("Second");
+            keyboard.Key(dialog, 'a', wxMOD_ALT);
+          })
+      .Then(
+          "the question box", [&] { return ShownBox("Add glove", box); }, [&] { answer('n'); })
+      .Then(
+          "the box gone", [&] { return !ShownBox("Add glove", box); },
+          [&] {
+            glovesAfterNo = LoadedProject().gloves.size();
+            saidAfterNo = Status(dialog->status());
+            keyboard.Key(dialog, 'a', wxMOD_ALT);
+          })
+      .Then(
+          "the question again", [&] { return ShownBox("Add glove", box); }, [&] { answer('y'); });
+  user.Begin();
+  keyboard.Key(frame.gloveList(), 'a', wxMOD_ALT);
+  ASSERT_TRUE(RunUntil([&] { return user.done() && !ScriptedUser::Dialog("addDialog"); }, 30000))
+      << Status(frame);
+  EXPECT_EQ(glovesAfterNo, 1u) << "No added a glove";
+  EXPECT_THAT(saidAfterNo, HasSubstr("Nothing added"));
+  const Project after = LoadedProject();
+  ASSERT_EQ(after.gloves.size(), 2u);
+  EXPECT_EQ(after.gloves[1].label, "Second");
+  EXPECT_EQ(after.gloves[1].comport, 1);
+}
+
 // Glove 1 is calibrated in the window; meanwhile zervo-project removes it and adds a newcomer,
 // which gets id 1 again. Save refuses in one sentence, and the file stays as zervo-project left it.
 TEST_F(SharedProject, calibrationOfAGloveReplacedMeanwhile_saveRefused_fileUnchanged) {

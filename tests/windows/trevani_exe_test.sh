@@ -45,13 +45,15 @@ expect_app_icon "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 echo "window $window at $X,$Y, $WIDTH x $HEIGHT"
 
-# The layout puts the list at the top and the two buttons, 20 pixels high, at the bottom.
+# The layout puts the list at the top and the two buttons, 20 pixels high, at the bottom, above
+# the status line (about 22 pixels high).
 click() {
   xdotool mousemove --window "$window" "$1" "$2" click 1
   sleep 0.3
 }
 click 20 30 # the first row, below the list's header
-start_x=$((WIDTH / 2)) start_y=$((HEIGHT - 35))
+status_line=22
+start_x=$((WIDTH / 2)) start_y=$((HEIGHT - status_line - 35))
 click "$start_x" "$start_y"
 if xdotool search --onlyvisible --name '^Message$' >/dev/null 2>&1; then
   fail "a message box came up instead of the run (no glove selected, or the port failed)"
@@ -70,7 +72,7 @@ sleep 0.5
 read -r _ x2 _ y2 <<<"$(pointer)"
 [ "$x2,$y2" = "$x1,$y1" ] || fail "the pointer kept moving with the hand level ($x2,$y2)"
 
-click "$start_x" $((HEIGHT - 14)) # Stop
+click "$start_x" $((HEIGHT - status_line - 14)) # Stop
 wait_for 10 grep -q "received eeee" "$work/sim.err" || fail "Stop sent no \"eeee\""
 kill -0 "$app_pid" 2>/dev/null || fail "trevani.exe ended: $(cat "$work/app.out")"
 echo "ok: the tilt moved the pointer by $moved pixels, Stop sent eeee"

@@ -272,8 +272,7 @@ TEST(Win32Check, portLinesWithTheirFixes_andTheInputDesktop) {
       {"glove 2 \"far\": COM12 (//./COM12): a serial port", setup::CheckLine::kOk, ""},
       {"glove 3 \"gone\": COM40 (//./COM40): no such device", setup::CheckLine::kFail,
        "plug the glove in (its port comes with its adapter); or find the port that the glove is "
-       "on with zervo-project detect, then register it there: zervo-project remove 3, then the "
-       "zervo-project add that detect prints"},
+       "on with zervo-project detect, then move the glove there: zervo-project edit 3 --port N"},
       {"desktop: the input desktop \"Default\", a screen of 1280 x 1024", setup::CheckLine::kOk,
        ""},
   };

@@ -1,5 +1,7 @@
 #include "tools/trevani-setup/add_dialog.h"
 
+#include <wx/msgdlg.h>
+
 #include <wx/sizer.h>
 
 #include "tools/trevani-setup/status_line.h"
@@ -171,8 +173,11 @@ void AddDialog::OnSelect(wxListEvent& event) {
   const long row = event.GetIndex();
   if (row < 0 || static_cast<std::size_t>(row) >= devices_.size()) return;
   const setup::FoundDevice& device = devices_[row];
-  // The port that already points at the device, or the one detect suggests, or the next free.
+  // The port that already points at the device, or the one detect suggests, or the next free;
+  // never one that a glove of the project has already.
   std::int32_t port = DevicePort(device);
+  for (std::size_t i = 0; port && i < project_.gloves.size(); ++i)
+    if (project_.gloves[i].comport == port) port = 0;
   if (!port) port = setup::NextFreePort(project_);
   port_->SetValue(port);
 }
@@ -206,6 +211,23 @@ void AddDialog::OnAdd(wxCommandEvent&) {
     if (request.port < 1) {
       SetStatus("That port has no COM number: choose another one, or Search again.");
       list_->SetFocus();
+      return;
+    }
+  }
+  // A second glove on a port or a device that one has already: only when the user says so.
+  const std::vector<DataGlove> sharing =
+      setup::GlovesSharing(project_, request.port, kPortLinks ? request.device : std::string());
+  if (!sharing.empty()) {
+    const DataGlove& first = sharing.front();
+    const wxString question = wxString::Format(
+        first.comport == request.port
+            ? "Glove %d \"%s\" is registered on COM%d already. Add a second glove on it?"
+            : "Glove %d \"%s\" reaches the same device already. Add a second glove on it "
+              "(COM%d)?",
+        first.id, ShownLabel(first.label), request.port);
+    wxMessageDialog ask(this, question, "Add glove", wxYES_NO | wxNO_DEFAULT);
+    if (ask.ShowModal() != wxID_YES) {
+      SetStatus("Nothing added: choose another device or port, or Add again.");
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "tools/trevani-setup/glove_texts.h"
 
+#include "link/port_texts.h"
+
 std::string UnreadableProjectText(const Project::FileState& state) {
   return "The project file could not be read whole (" + state.error +
          "), so nothing is saved over it: give this user read access to it, or move it away, "
@@ -14,13 +16,12 @@ std::string Sentence(const std::string& text) {
 }
 
 std::string PortFailedText(std::int32_t comport, const std::string& reason) {
-  return "COM" + std::to_string(comport) + " did not open (" + reason +
-         "): plug the glove in, close any other program that uses it, and select the glove "
+  return PortNotOpenedText(comport, reason) +
+         ": plug the glove in, close any other program that uses it, and select the glove "
          "again.";
 }
 
 std::string SilentGloveText(std::int32_t comport) {
-  return "The glove on COM" + std::to_string(comport) +
-         " sent nothing for 4 seconds: switch it on, check that COM" + std::to_string(comport) +
+  return GloveSilentText(comport) + ": switch it on, check that COM" + std::to_string(comport) +
          " is its port (Check...), and select the glove again.";
 }

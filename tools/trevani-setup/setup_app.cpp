@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/console_log.h"
 #include "tools/trevani-setup/setup_frame.h"
 #include "trevani_version.h"
 
@@ -19,6 +20,7 @@ const wxCmdLineEntryDesc kCommandLine[] = {
 bool SetupApp::OnInit() {
   SetAppName("trevani-setup");
   SetAppDisplayName("Trevani Glove Set-up");
+  platform::SendVerboseLogToTheConsole("trevani-setup");
   if (!wxApp::OnInit()) return false;
   if (versionOnly_) return true;
   auto* frame = new SetupFrame();

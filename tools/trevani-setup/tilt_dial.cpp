@@ -34,12 +34,25 @@ std::string Format(const char* format, Values... values) {
   return text;
 }
 
+// A speed as a whole number of pixels per second, never "-0".
+double WholeSpeed(double speed) {
+  const double whole = std::round(speed);
+  return whole == 0 ? 0.0 : whole;
+}
+
 }  // namespace
+
+std::string TiltDialLegend(const TiltDialView& view) {
+  std::string legend = "grey: dead zone";
+  if (view.fitted) legend += "; blue: reaches";
+  if (view.measuring) legend += "; green: the tilts seen";
+  return legend;
+}
 
 std::string DescribeTiltDial(const TiltDialView& view) {
   if (!view.live) return "Tilt: no packets";
   std::string text = Format("Tilt %.1f, %.1f degrees", view.angle[0], view.angle[1]);
-  text += Format(": %.0f, %.0f px/s", view.speed[0], view.speed[1]);
+  text += Format(": %.0f, %.0f px/s", WholeSpeed(view.speed[0]), WholeSpeed(view.speed[1]));
   if (view.fitted)
     text += Format(
         "; fitted: centre %.1f, %.1f; dead zone %.1f; reach left %.1f, right %.1f, "
@@ -134,12 +147,12 @@ void TiltDial::OnPaint(wxPaintEvent&) {
     gc->SetBrush(wxBrush(moving ? kPointColour : text));
     gc->DrawEllipse(px - dot, py - dot, 2 * dot, 2 * dot);
     gc->DrawText(wxString::Format("tilt %.1f, %.1f deg", v.angle[0], v.angle[1]), dip(kMargin), y);
-    gc->DrawText(wxString::Format("speed %.0f, %.0f px/s", v.speed[0], v.speed[1]), dip(kMargin),
-                 y + dip(kTextLine));
+    gc->DrawText(
+        wxString::Format("speed %.0f, %.0f px/s", WholeSpeed(v.speed[0]), WholeSpeed(v.speed[1])),
+        dip(kMargin), y + dip(kTextLine));
   } else {
     gc->DrawText("no packets", dip(kMargin), y);
   }
   gc->SetFont(GetFont(), kDeadColour);
-  gc->DrawText(v.fitted ? "grey: dead zone; blue: reaches" : "grey: dead zone", dip(kMargin),
-               y + 2 * dip(kTextLine));
+  gc->DrawText(TiltDialLegend(v), dip(kMargin), y + 2 * dip(kTextLine));
 }

@@ -22,6 +22,9 @@ struct TiltDialView {
   double seenLow[2] = {}, seenHigh[2] = {};  // the angles seen while measuring
 };
 
+// The line under the dial that names its colours: each one drawn for this view.
+std::string TiltDialLegend(const TiltDialView& view);
+
 // What the dial shows, as a sentence: for screen readers and for tests.
 std::string DescribeTiltDial(const TiltDialView& view);
 

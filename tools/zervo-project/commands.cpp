@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "glove/label_text.h"
@@ -10,6 +11,7 @@
 #include "platform/serial_port.h"
 #include "pointer/feel_store.h"
 #include "setup/add_glove.h"
+#include "setup/autostart.h"
 #include "setup/calibration.h"
 #include "setup/port_link.h"
 #include "setup/remove_glove.h"
@@ -70,19 +72,30 @@ int ListGloves(const Project& project, const Project::FileState& state) {
   return unreadable ? 1 : 0;
 }
 
-int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
-  // The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one
-  // that is no UTF-8 at all is stored as the bytes given.
-  const std::string given = LabelArgument(request.label);
+namespace {
+
+// The file holds Windows-1252 bytes; a label typed on a UTF-8 terminal is converted, and one that
+// is no UTF-8 at all is stored as the bytes given. Nothing, with the reason printed, when the file
+// cannot hold the label as it was given.
+std::optional<std::string> FileLabel(const std::string& argument) {
+  const std::string given = LabelArgument(argument);
   const wxString typed = wxString::FromUTF8(given);
   const bool utf8 = !typed.empty() || given.empty();
   const std::string refusal = utf8 ? setup::LabelRefusal(typed) : std::string();
   if (!refusal.empty()) {
-    std::fprintf(stderr, "zervo-project: %s\n", refusal.c_str());
-    return 1;
+    std::fprintf(stderr, "zervo-project: %s; nothing was changed\n", refusal.c_str());
+    return std::nullopt;
   }
+  return utf8 ? LabelBytes(typed) : given;
+}
+
+}  // namespace
+
+int AddGlove(Project& project, const Project::FileState& state, const Request& request) {
+  const std::optional<std::string> label = FileLabel(request.label);
+  if (!label) return 1;
   setup::AddRequest add;
-  add.label = utf8 ? LabelBytes(typed) : given;
+  add.label = *label;
   add.port = request.port;
   add.type = request.type;
   add.device = request.device;
@@ -99,6 +112,40 @@ int AddGlove(Project& project, const Project::FileState& state, const Request& r
   if (!added.previous.empty())
     std::printf("%s pointed at %s before\n", port.c_str(), added.previous.c_str());
   std::printf("%s is now %s\n", port.c_str(), setup::PortDevice(request.port).c_str());
+  return 0;
+}
+
+int EditGlove(Project& project, const Project::FileState& state, std::int32_t id,
+              setup::EditRequest change) {
+  if (change.label) {
+    change.label = FileLabel(*change.label);
+    if (!change.label) return 1;
+  }
+  setup::EditedGlove edited;
+  std::string error;
+  if (!setup::EditGlove(project, state, id, change, edited, error)) {
+    if (error.empty() && !edited.found)
+      std::fprintf(stderr, "zervo-project: no glove with id %d\n", static_cast<int>(id));
+    else if (!error.empty())
+      std::fprintf(stderr, "zervo-project: %s\n", error.c_str());
+    return 1;
+  }
+  const DataGlove& glove = edited.after;
+  std::printf("Glove %d: %s, %s hand on %s\n", static_cast<int>(glove.id),
+              TerminalLabel(glove.label).c_str(), Hand(glove.type),
+              PortLabel(glove.comport).c_str());
+  if (!change.device.empty()) {
+    const std::string port = PortLabel(glove.comport);
+    if (!edited.previous.empty())
+      std::printf("%s pointed at %s before\n", port.c_str(), edited.previous.c_str());
+    std::printf("%s is now %s\n", port.c_str(), setup::PortDevice(glove.comport).c_str());
+  }
+  const std::optional<AutostartEntry> entry = ReadAutostart();
+  if (entry && AutostartNames(*entry, edited.before) && !AutostartNames(*entry, glove))
+    std::printf(
+        "The autostart entry %s names the glove's old label: zervo-project autostart %d "
+        "makes it anew.\n",
+        entry->where.c_str(), static_cast<int>(id));
   return 0;
 }
 

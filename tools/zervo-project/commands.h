@@ -1,11 +1,12 @@
-// The project commands of zervo-project (list, add, remove), on a loaded project. Each returns the
-// exit status: results go to standard output, failures to standard error.
+// The project commands of zervo-project (list, add, edit, remove), on a loaded project. Each
+// returns the exit status: results go to standard output, failures to standard error.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "glove/project.h"
+#include "setup/edit_glove.h"
 
 struct Request {
   std::string label;      // add: bytes exactly as given
@@ -24,4 +25,7 @@ bool SafeToSave(const Project::FileState& state);
 
 int ListGloves(const Project& project, const Project::FileState& state);
 int AddGlove(Project& project, const Project::FileState& state, const Request& request);
+// `change.label` as typed (UTF-8, or bytes that are no UTF-8).
+int EditGlove(Project& project, const Project::FileState& state, std::int32_t id,
+              setup::EditRequest change);
 int RemoveGlove(Project& project, const Project::FileState& state, std::int32_t id);

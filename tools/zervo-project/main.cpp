@@ -1,6 +1,6 @@
 // zervo-project: registers the gloves of the project file and takes a real glove from the box to
 // a working pointer: finds it, checks the set-up, calibrates its fingers and shows what it sends.
-// This is how a glove gets registered: the window offers no editing.
+// This is how a glove gets registered and changed: the main window offers no editing.
 #include <wx/init.h>
 
 #include <CLI/CLI.hpp>
@@ -16,6 +16,7 @@
 #include "glove/project.h"
 #include "platform/toolkit_asserts.h"
 #include "setup/detect.h"
+#include "setup/edit_glove.h"
 #include "tools/zervo-project/autostart_command.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/feel_command.h"
@@ -33,6 +34,7 @@ const char kFooter[] =
     "  zervo-project autostart ID | --off\n"
     "  zervo-project calibrate ID [--seconds N]\n"
     "  zervo-project check\n"
+    "  zervo-project edit ID [--label LABEL] [--port N] [--hand right|left] [--device PATH]\n"
     "  zervo-project feel ID [--fitted | --classic] [VALUES...] | --measure [--seconds N]\n"
     "  zervo-project monitor ID [--record FILE] [--seconds N]\n"
     "  zervo-project list\n"
@@ -127,6 +129,34 @@ bool ParseCentre(const std::string& text, double& x, double& y) {
   return !second.empty() && *end == '\0' && std::isfinite(y);
 }
 
+CLI::Validator PortNumber(std::int32_t& port) {
+  return Checked([&port](const std::string& value) {
+    if (!ParseInt32(value, port) || port < 1)
+      return "bad port '" + value + "': give the number n of COMn, 1 or more";
+    return std::string();
+  });
+}
+
+CLI::Validator HandName() {
+  return Checked([](const std::string& value) {
+    return value == "right" || value == "left" ? std::string()
+                                               : "bad hand '" + value + "': give right or left";
+  });
+}
+
+CLI::Validator DevicePath() {
+  return Checked([](const std::string& value) {
+#ifdef _WIN32
+    (void)value;
+    return std::string(
+        "--device is for Linux, where a port is a link to a device; on Windows the "
+        "glove's port is its COM port: give that with --port");
+#else
+    return value.empty() ? std::string("--device needs a path") : std::string();
+#endif
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,31 +181,43 @@ int main(int argc, char** argv) {
   add->add_option("--port", port, "its serial port COMn: the number n, 1 or more")
       ->type_name("N")
       ->required()
-      ->check(Checked([&request](const std::string& value) {
-        if (!ParseInt32(value, request.port) || request.port < 1)
-          return "bad port '" + value + "': give the number n of COMn, 1 or more";
-        return std::string();
-      }));
+      ->check(PortNumber(request.port));
   add->add_option("--hand", hand, "right or left")
       ->type_name("right|left")
       ->required()
-      ->check(Checked([](const std::string& value) {
-        return value == "right" || value == "left" ? std::string()
-                                                   : "bad hand '" + value + "': give right or left";
-      }));
+      ->check(HandName());
   add->add_option("--device", request.device,
                   "also points COMn at PATH (a link ports/COMn in the config folder)")
       ->type_name("PATH")
-      ->check(Checked([](const std::string& value) {
-#ifdef _WIN32
-        (void)value;
-        return std::string(
-            "--device is for Linux, where a port is a link to a device; on Windows the "
-            "glove's port is its COM port: give that with --port");
-#else
-        return value.empty() ? std::string("--device needs a path") : std::string();
-#endif
-      }));
+      ->check(DevicePath());
+
+  setup::EditRequest change;
+  std::string newLabel, newHand;
+  std::int32_t newPort = 0;
+  CLI::App* edit = app.add_subcommand(
+      "edit",
+      "changes the label, hand or port of the glove with that id, which keeps its id, "
+      "finger ranges and feel");
+  edit->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+  CLI::Option* editLabel =
+      edit->add_option("--label", newLabel, "the name shown in the glove list")->type_name("LABEL");
+  CLI::Option* editPort = edit->add_option("--port", port, "its serial port COMn: the number n")
+                              ->type_name("N")
+                              ->check(PortNumber(newPort));
+  CLI::Option* editHand = edit->add_option("--hand", newHand, "right or left")
+                              ->type_name("right|left")
+                              ->check(HandName());
+  edit->add_option("--device", change.device,
+                   "points the glove's port (the new one, with --port) at PATH")
+      ->type_name("PATH")
+      ->check(DevicePath());
+  edit->callback([&] {
+    if (editLabel->count() + editPort->count() + editHand->count() == 0 && change.device.empty())
+      throw CLI::ValidationError("give one or more of --label, --port, --hand and --device");
+  });
 
   CLI::App* remove = app.add_subcommand("remove", "removes the glove with that id");
   remove->add_option("id", id, "the glove's id (see list)")
@@ -350,6 +392,12 @@ int main(int argc, char** argv) {
   if (*list) return ListGloves(project, state);
   if (*add) return AddGlove(project, state, request);
   if (*remove) return RemoveGlove(project, state, gloveId);
+  if (*edit) {
+    if (editLabel->count()) change.label = newLabel;
+    if (editPort->count()) change.port = newPort;
+    if (editHand->count()) change.type = newHand == "left" ? 1 : 0;
+    return EditGlove(project, state, gloveId, change);
+  }
   if (*autostart) return autostartOff ? AutostartOff() : AutostartGlove(project, gloveId);
   if (*detect) return DetectGloves(project, detectOptions);
   if (*check) return CheckSetup(project, state);
