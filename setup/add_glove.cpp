@@ -39,8 +39,7 @@ std::string LabelRefusal(const wxString& typed) {
   for (wxUniChar ch : lacking) named += (named.empty() ? "" : " ") + wxString(ch);
   return std::string("the label cannot hold ") + named.utf8_str().data() +
          ": the project file keeps a label in the Windows-1252 code page, which lacks " +
-         (lacking.length() == 1 ? "it" : "them") +
-         "; give a label without them";
+         (lacking.length() == 1 ? "it" : "them") + "; give a label without them";
 }
 
 std::vector<DataGlove> GlovesSharing(const Project& project, std::int32_t port,

@@ -31,8 +31,8 @@ std::string UinputFix() {
   const std::string x11 = "; or, in an X11 session, TREVANI_DESKTOP=x11";
   const std::string rule = InstalledUinputRule();
   if (rule.empty())
-    return "install the udev rule 60-trevani-uinput.rules and load the uinput module (see " TREVANI_GUIDE
-           ", \"Wayland desktops and the console\")" +
+    return "install the udev rule 60-trevani-uinput.rules and load the uinput module "
+           "(see " TREVANI_GUIDE ", \"Wayland desktops and the console\")" +
            x11;
   std::error_code ec;
   if (!fs::exists("/dev/uinput", ec))

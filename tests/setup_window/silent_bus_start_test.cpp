@@ -99,8 +99,7 @@ TEST(SetupStart, verbose_statusLinesOnStandardError_noBox) {
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(shown);
   EXPECT_FALSE(box) << "a verbose note opened a box";
-  EXPECT_NE(said.find("trevani-setup: The project file could not be read whole"),
-            std::string::npos)
+  EXPECT_NE(said.find("trevani-setup: The project file could not be read whole"), std::string::npos)
       << said;
 }
 
