@@ -177,7 +177,9 @@ void MyFrame::StartRun(bool commanded) {
   startButton->Disable();
   list->Disable();
   // The keyboard stays in the window (the list it was on is disabled): on Stop, for Escape.
-  stopButton->SetFocus();
+  // Only while the window has the keyboard: a run started by a command or a shortcut must not
+  // take it from the window the user is typing in.
+  if (IsActive()) stopButton->SetFocus();
   stateTimer_.Start(250);
   NotifyState();
 }
@@ -188,7 +190,7 @@ void MyFrame::OnStop(wxCommandEvent&) {
   startButton->Enable();
   stopButton->Disable();
   list->Enable();
-  list->SetFocus();
+  if (IsActive()) list->SetFocus();
   NotifyState();
 }
 
