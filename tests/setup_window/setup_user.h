@@ -111,7 +111,8 @@ class ScriptedUser : public wxTimer {
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::seconds kStepTimeout{15};
+  // Long enough for a box that a loaded machine or the sanitizers show late.
+  static constexpr std::chrono::seconds kStepTimeout{45};
   struct Step {
     std::string what;
     std::function<bool()> ready;

@@ -166,9 +166,11 @@ TEST_F(SetupWindow, gloves_damagedProjectFile_saidInTheStatusLine) {
   ASSERT_TRUE(platform::ReplaceFileBytes(Project::FileName(), cut, &error)) << error;
   SetupFrame& frame = Open();
   EXPECT_EQ(frame.gloveList()->GetItemCount(), 1);
-  EXPECT_THAT(frame.status()->GetLabel().utf8_string(),
-              HasSubstr("is damaged; only the 1 glove before the damage were read"));
-  EXPECT_THAT(frame.status()->GetLabel().utf8_string(), HasSubstr(Project::DamagedCopyName()));
+  // The status line wraps its text to the window's width.
+  std::string status = frame.status()->GetLabel().utf8_string();
+  std::replace(status.begin(), status.end(), '\n', ' ');
+  EXPECT_THAT(status, HasSubstr("is damaged; only the 1 glove before the damage were read"));
+  EXPECT_THAT(status, HasSubstr(Project::DamagedCopyName()));
 }
 
 // The window from the keyboard alone, as typed into the X server: the arrow keys choose a glove,

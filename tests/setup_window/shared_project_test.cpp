@@ -191,6 +191,9 @@ TEST_F(SharedProject, remove_theGloveInTheLiveView_leavesNoPictureOfIt) {
 }
 
 TEST_F(SharedProject, removeAndAdd_keepGloveAddedMeanwhileByZervoProject_byteForByte) {
+  // Glove A's port reaches a glove of the case's own: without its link, COM1 would be whatever
+  // the machine has as /dev/ttyS0, which the live view would then open when A is chosen.
+  setup_test::LinkedGlove gloveA(1, [](double) { return sim::RawSample(); });
   AddToProject("Glove A", 1, 0);
   SetupFrame& frame = Open();
   ASSERT_EQ(frame.gloveList()->GetItemCount(), 1);

@@ -34,7 +34,7 @@ void FitToWorkArea(wxTopLevelWindow* window, wxWindow* statusLine) {
     if (over.x <= 0 && over.y <= 0) break;
     const std::function<void(wxWindow*)> shrink = [&](wxWindow* parent) {
       for (wxWindow* child : parent->GetChildren()) {
-        if (wxDynamicCast(child, wxListCtrl) || wxDynamicCast(child, wxScrolledWindow)) {
+        if (dynamic_cast<wxListCtrl*>(child) || dynamic_cast<wxScrolledWindow*>(child)) {
           const wxSize now = child->GetEffectiveMinSize();
           child->SetMinSize(wxSize(std::max(least, now.x - std::max(0, over.x)),
                                    std::max(least, now.y - std::max(0, over.y))));
