@@ -54,7 +54,8 @@ std::optional<int> AnswerWithoutDisplay(int argc, char** argv) {
   }
   platform::SendToolkitTextsToTheConsole();
   wxCmdLineParser parser(argc, argv);
-  wxAppConsole::GetInstance()->OnInitCmdLine(parser);  // the standard switches, as the window's program has them
+  wxAppConsole::GetInstance()->OnInitCmdLine(
+      parser);  // the standard switches, as the window's program has them
   DescribeCommandLine(parser);
   if (parser.Parse(true) != 0) return 255;  // help asked for, or an error: the usage was shown
   std::printf("trevani %s\n", TREVANI_VERSION);

@@ -247,6 +247,10 @@ TEST_P(IdleSignal, noRunOn_endsTheProgramAtOnce) {
   }
   EXPECT_EQ(bus_.AwaitState("idle", 2000), "idle");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window's own events done
+  // What the run sent before it stopped: "ssss" and "eeee", and a "ssss" again for each time the
+  // silent glove was asked to start anew while a loaded machine kept the --stop waiting.
+  glove_->Receive(200);
+  const std::size_t sentBefore = glove_->commands().size();
 
   const Clock::time_point sent = Clock::now();
   ASSERT_EQ(kill(session_.program().pid(), c.number), 0);
@@ -254,7 +258,10 @@ TEST_P(IdleSignal, noRunOn_endsTheProgramAtOnce) {
   Report("idle_signal_to_exit_ms", MillisecondsSince(sent));
   EXPECT_EQ(exit, 0) << "a signal with no run on ends the program\n" << session_.program().Stderr();
   glove_->Receive(200);
-  EXPECT_EQ(glove_->commands().size(), c.afterStop ? 2u : 0u);
+  EXPECT_EQ(glove_->commands().size(), sentBefore) << "the signal sent something to the glove";
+  if (!c.afterStop) {
+    EXPECT_EQ(sentBefore, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

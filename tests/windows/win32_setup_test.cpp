@@ -251,7 +251,8 @@ const setup::CheckLine* LineStarting(const std::vector<setup::CheckLine>& lines,
 }
 
 // A glove's port that opens, one from COM10 on, one that is not there (its FAIL line says how
-// to register the glove on its real port, with no link to make), and the desktop.
+// to move the glove to its real port, with no link to make), and the desktop. No glove answers
+// on the ports that open, so those fail too: a port is not all set until a glove has answered.
 TEST(Win32Check, portLinesWithTheirFixes_andTheInputDesktop) {
   link_test::PtyGlove five(5), twelve(12);
   link_test::RecordingMessages messages;
@@ -268,8 +269,12 @@ TEST(Win32Check, portLinesWithTheirFixes_andTheInputDesktop) {
     const char* fix;
   };
   const Expected expected[] = {
-      {"glove 1 \"here\": COM5: a serial port that this user can open", setup::CheckLine::kOk, ""},
-      {"glove 2 \"far\": COM12 (//./COM12): a serial port", setup::CheckLine::kOk, ""},
+      {"glove 1 \"here\": COM5: a serial port that this user can open", setup::CheckLine::kFail,
+       "switch the glove on and see that its cable is in; or find the port that the glove is on "
+       "with zervo-project detect, then move the glove there: zervo-project edit 1 --port N"},
+      {"glove 2 \"far\": COM12 (//./COM12): a serial port", setup::CheckLine::kFail,
+       "switch the glove on and see that its cable is in; or find the port that the glove is on "
+       "with zervo-project detect, then move the glove there: zervo-project edit 2 --port N"},
       {"glove 3 \"gone\": COM40 (//./COM40): no such device", setup::CheckLine::kFail,
        "plug the glove in (its port comes with its adapter); or find the port that the glove is "
        "on with zervo-project detect, then move the glove there: zervo-project edit 3 --port N"},

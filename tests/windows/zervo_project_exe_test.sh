@@ -52,7 +52,7 @@ run check check
 expect_status 1 check
 expect_in check.out 'ok    glove 1 "swept": COM3: a serial port that this user can open'
 expect_in check.out 'FAIL  glove 2 "gone": COM9: no such device ('
-expect_in check.out "      fix: plug the glove in (its port comes with its adapter); or find the port that the glove is on with zervo-project detect, then register it there: zervo-project remove 2"
+expect_in check.out "      fix: plug the glove in (its port comes with its adapter); or find the port that the glove is on with zervo-project detect, then move the glove there: zervo-project edit 2 --port N"
 expect_in check.out "ok    desktop: the input desktop"
 expect_in check.out "Something above needs fixing before a run."
 
