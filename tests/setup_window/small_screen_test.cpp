@@ -46,7 +46,7 @@ std::string Text(const wxRect& r) {
 // Every button of `window`, at any depth.
 void Buttons(wxWindow* window, std::vector<wxButton*>& found) {
   for (wxWindow* child : window->GetChildren()) {
-    if (auto* button = wxDynamicCast(child, wxButton)) found.push_back(button);
+    if (auto* button = dynamic_cast<wxButton*>(child)) found.push_back(button);
     Buttons(child, found);
   }
 }
