@@ -247,8 +247,10 @@ TEST_P(IdleSignal, noRunOn_endsTheProgramAtOnce) {
   }
   EXPECT_EQ(bus_.AwaitState("idle", 2000), "idle");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the window's own events done
-  // What the run sent before it stopped: "ssss" and "eeee", and a "ssss" again for each time the
-  // silent glove was asked to start anew while a loaded machine kept the --stop waiting.
+  // What was sent before the signal: after a stopped run its "ssss" and "eeee", and a "ssss"
+  // again for each time the silent glove was asked to start anew while a loaded machine kept the
+  // --stop waiting. The e2e programs share one display, where another case's click at the
+  // window's place may also have started and stopped a run.
   glove_->Receive(200);
   const std::size_t sentBefore = glove_->commands().size();
 
@@ -259,9 +261,6 @@ TEST_P(IdleSignal, noRunOn_endsTheProgramAtOnce) {
   EXPECT_EQ(exit, 0) << "a signal with no run on ends the program\n" << session_.program().Stderr();
   glove_->Receive(200);
   EXPECT_EQ(glove_->commands().size(), sentBefore) << "the signal sent something to the glove";
-  if (!c.afterStop) {
-    EXPECT_EQ(sentBefore, 0u);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
