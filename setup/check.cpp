@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "glove/label_text.h"
+#include "glove/shown_label.h"
 #include "link/serial_link.h"
 #include "platform/file.h"
 #include "platform/probes.h"
@@ -55,7 +55,7 @@ void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
   const std::string port = "COM" + std::to_string(glove.comport);
   const std::string device = platform::ResolvePortDevice(SerialLink::PortName(glove.comport));
   const std::string what = "glove " + std::to_string(glove.id) + " \"" +
-                           LabelText(glove.label).utf8_str().data() +
+                           ShownLabel(glove.label).utf8_str().data() +
                            "\": " + PortChain(port, device);
   const std::string relink = ReconnectFix(glove);
   // Asked as detect asks: nothing is sent to a device that another program holds.
@@ -98,7 +98,7 @@ void CheckGlovePort(const DataGlove& glove, CheckReport& report) {
 void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport& report) {
   // Not "glove N ..." first: that is the line of the glove's port.
   const std::string what = "pointer of glove " + std::to_string(glove.id) + " \"" +
-                           LabelText(glove.label).utf8_str().data() + "\": moves by ";
+                           ShownLabel(glove.label).utf8_str().data() + "\": moves by ";
   std::string problem;
   const Feel feel = store.FeelOf(glove.id, &problem);
   if (!problem.empty()) {

@@ -37,6 +37,13 @@ using testing::HasSubstr;
 // or "Information" after the application's name, its assertion box in "Alert".
 const char kBoxes[] = "^$|Error$|Information$|Alert$";
 
+// The port's link points at nothing, as a by-id link of an adapter not plugged in.
+void DangleTheLink(e2e::Session& session) {
+  const std::string link = session.folder().path() + "/config/zervo/ports/COM3";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(session.folder().path() + "/not-plugged-in", link);
+}
+
 class Unattended : public HandsFreeOnTheBus {
  protected:
   void SetUp() override {
@@ -44,12 +51,7 @@ class Unattended : public HandsFreeOnTheBus {
     bus_.ServeNotifications();
   }
 
-  // The port's link points at nothing, as a by-id link of an adapter not plugged in.
-  void Dangle() {
-    const std::string link = session_.folder().path() + "/config/zervo/ports/COM3";
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(session_.folder().path() + "/not-plugged-in", link);
-  }
+  void Dangle() { DangleTheLink(session_); }
 };
 
 std::string LockFile(const std::string& home) {
@@ -349,3 +351,22 @@ TEST_F(Unattended, toggleWhileTheGloveIsAway_paused) {
 }
 
 }  // namespace
+
+// A session bus with no notification service on it: the notice is told on standard error in a
+// sentence of the program's own, not as the toolkit's debug line, and the run waits as ever.
+TEST_F(HandsFreeOnTheBus, noNotificationService_theNoticeOnStandardErrorInOurWords) {
+  DangleTheLink(session_);
+  session_.Start({"--start", "1"});
+  ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
+  EXPECT_EQ(bus_.AwaitState("waiting for the glove", 3000), "waiting for the glove");
+  const char sentence[] =
+      "trevani: no notification service answers on the session bus, so this was not shown: "
+      "Waiting for the glove on COM3";
+  for (int i = 0; i < 50 && session_.program().Stderr().find(sentence) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(bus_.Call("Stop"));
+  CloseAndEnd();
+  const std::string said = session_.program().Stderr();
+  EXPECT_THAT(said, HasSubstr(sentence));
+  EXPECT_THAT(said, testing::Not(HasSubstr("Failed to show")));
+}

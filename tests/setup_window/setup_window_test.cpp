@@ -588,8 +588,10 @@ TEST_F(SetupCalibrate, saveThatCannotGoThrough_saidInTheDialog_whichStaysUsable)
 
 TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt) {
   AddToProject("dangling", 4, 0);
+  AddToProject("\x1b[2J", 5, 0);  // a label that would clear a terminal
   fs::create_directories(home.configFolder() + "/ports");
   fs::create_symlink(temp.File("unplugged"), Link(4));
+  fs::create_symlink("/dev/null", Link(5));
   SetupFrame& frame = Open();
   ScriptedUser user;
   CheckDialog* dialog = nullptr;
@@ -604,6 +606,15 @@ TEST_F(SetupWindow, check_danglingLink_showsTheFailingLineWithItsFix_andCopiesIt
               if (lines->GetItemText(r, 1).utf8_string().find("glove 1 \"dangling\"") == 0)
                 failing = r;
             ASSERT_GE(failing, 0);
+            // A label's control characters as the window writes them, not as boxes.
+            bool escapedLabel = false;
+            for (long r = 0; r < lines->GetItemCount(); ++r) {
+              const wxString what = lines->GetItemText(r, 1);
+              escapedLabel |= what.StartsWith("glove 2 \"\\x1B[2J\"");
+              for (wxUniChar c : what + lines->GetItemText(r, 2))
+                EXPECT_GE(c.GetValue(), 0x20u) << "line " << r << ": " << what.utf8_string();
+            }
+            EXPECT_TRUE(escapedLabel);
             EXPECT_EQ(lines->GetItemText(failing, 0), "FAIL");
             EXPECT_THAT(lines->GetItemText(failing, 1).utf8_string(),
                         HasSubstr("no such device (the link points at nothing)"));

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -65,7 +66,19 @@ bool Contains(const std::vector<std::uint8_t>& file, const std::vector<std::uint
 
 // The toolkit's question box is the desktop's own dialog, not a window of the toolkit's: it is
 // found on the display by its title, as a user sees it.
+// Asked at most every 250 ms, the answer kept in between: the scripted user asks every 20 ms,
+// and a program started that often from the window's own loop starves it of its events on a
+// loaded machine (the keys typed then wait for seconds).
 bool ShownBox(const char* title, wxRect& where) {
+  using Clock = std::chrono::steady_clock;
+  static std::string askedTitle;
+  static Clock::time_point asked;
+  static wxRect found;
+  if (askedTitle == title && Clock::now() - asked < std::chrono::milliseconds(250)) {
+    where = found;
+    return found.x >= 0 && found.width > 0;
+  }
+  askedTitle = title;
   std::istringstream out(e2e::Capture(std::string("xdotool search --onlyvisible --name '^") +
                                       title + "$' getwindowgeometry --shell 2>/dev/null"));
   int x = -1, y = -1, width = 0, height = 0;
@@ -76,6 +89,8 @@ bool ShownBox(const char* title, wxRect& where) {
     std::sscanf(line.c_str(), "HEIGHT=%d", &height);
   }
   where = wxRect(x, y, width, height);
+  found = where;
+  asked = Clock::now();
   return x >= 0 && width > 0;
 }
 

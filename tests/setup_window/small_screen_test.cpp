@@ -20,7 +20,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/toolkit_in_process.h"
 #include "tests/support/xvfb_server.h"
+#include "tools/sim/glove_stream.h"
+#include "tools/sim/sim_glove.h"
 #include "tools/trevani-setup/add_dialog.h"
+#include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
 #include "tools/trevani-setup/pointer_dialog.h"
 #include "tools/trevani-setup/setup_app.h"
@@ -113,6 +116,25 @@ TEST_F(SmallScreen, pointerDialog_fitsWithItsButtons_valuesClearOfTheDial) {
   EXPECT_TRUE(dialog->GetScreenRect().Contains(status)) << "status line at " << Text(status);
   dialog->Destroy();
   RunUntil([] { return false; }, 50);
+}
+
+// Calibrating with a glove streaming: the picture and the ranges scroll, the status line and
+// Finish, Save and Cancel stay on the screen.
+TEST_F(SmallScreen, calibrateDialog_fitsWithItsButtonsWhileTheGloveStreams) {
+  std::string error;
+  std::unique_ptr<sim::SimGlove> sim = sim::SimGlove::OpenPty(error);
+  ASSERT_TRUE(sim && sim->LinkAs(glove_.comport, error)) << error;
+  sim::GloveStream stream(*sim, 100, [](double) { return sim::RawSample(); });
+  stream.Start();
+  auto* dialog = new CalibrateDialog(nullptr, glove_);
+  ExpectFits(dialog);
+  ASSERT_TRUE(RunUntil([&] { return dialog->finishButton()->IsEnabled(); }))
+      << "the glove's packets reached the dialog";
+  dialog->Layout();
+  ExpectFits(dialog);
+  dialog->Destroy();
+  RunUntil([] { return false; }, 50);
+  stream.Stop();
 }
 
 TEST_F(SmallScreen, setupWindowAddAndCheck_fitWithTheirButtons) {

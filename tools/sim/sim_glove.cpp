@@ -212,12 +212,16 @@ bool SimGlove::WaitUntilRead(int timeoutMs) {
   // A socket: until the other side has taken everything from our send queue.
   const int fd = socket_ ? fd_ : holdFd_;
   const unsigned long request = socket_ ? SIOCOUTQ : FIONREAD;
-  // The bytes reach the slave's input queue a moment after the write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A pseudo-terminal's bytes reach the slave's input queue a while after the write (the
+  // kernel moves them from a worker, late on a loaded machine): an empty queue means read
+  // only once they have been seen there, or once they had that while to arrive.
+  const Clock::time_point arrived = Clock::now() + std::chrono::milliseconds(socket_ ? 0 : 20);
+  bool seen = false;
   for (;;) {
     int unread = 0;
     if (ioctl(fd, request, &unread) != 0) return false;
-    if (unread == 0) return true;
+    if (unread > 0) seen = true;
+    if (unread == 0 && (seen || Clock::now() >= arrived)) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

@@ -34,11 +34,15 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
                             "Open the hand flat, then make a fist; do it a few times. Then "
                             "choose Finish to see the new ranges."),
            0, wxALL, gap);
-  picture_ = new GlovePicture(this);
-  top->Add(picture_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  auto* rangesLabel = new wxStaticText(this, wxID_ANY, "&Finger ranges, old and new:");
-  top->Add(rangesLabel, 0, wxLEFT | wxRIGHT | wxTOP, gap);
-  ranges_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 140)),
+  // The picture and the ranges scroll together where the screen is too small for them, so
+  // that the status line and the buttons stay in view.
+  auto* panel = NewScrollingPanel(this, "calibratePanel");
+  auto* inner = new wxBoxSizer(wxVERTICAL);
+  picture_ = new GlovePicture(panel);
+  inner->Add(picture_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  auto* rangesLabel = new wxStaticText(panel, wxID_ANY, "&Finger ranges, old and new:");
+  inner->Add(rangesLabel, 0, wxLEFT | wxRIGHT | wxTOP, gap);
+  ranges_ = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 140)),
                            wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "rangeList");
   ranges_->SetLabel("Finger ranges");
   GiveLabelsLetterTo(this, rangesLabel, ranges_);
@@ -46,7 +50,11 @@ CalibrateDialog::CalibrateDialog(wxWindow* parent, const DataGlove& stored)
   ranges_->InsertColumn(kOld, "Old range", wxLIST_FORMAT_LEFT, FromDIP(90));
   ranges_->InsertColumn(kNew, "New range", wxLIST_FORMAT_LEFT, FromDIP(90));
   ranges_->InsertColumn(kNote, "Note", wxLIST_FORMAT_LEFT, FromDIP(390));
-  top->Add(ranges_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  inner->Add(ranges_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
+  panel->SetSizer(inner);
+  // The whole panel in view where the screen has room for it.
+  panel->SetMinSize(inner->GetMinSize());
+  top->Add(panel, 1, wxEXPAND);
   status_ = new wxStaticText(this, wxID_ANY, wxString::Format("Opening COM%d...", stored.comport),
                              wxDefaultPosition, wxDefaultSize, 0, "calibrateStatus");
   top->Add(status_, 0, wxEXPAND | wxALL, gap);

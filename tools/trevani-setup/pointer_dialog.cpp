@@ -1,7 +1,6 @@
 #include "tools/trevani-setup/pointer_dialog.h"
 
 #include <wx/accel.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -64,9 +63,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   const int gap = FromDIP(8);
   auto* top = new wxBoxSizer(wxVERTICAL);
   // All but the status line and the buttons scroll where the screen is too small for them.
-  auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                     wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, "pointerPanel");
-  panel->SetScrollRate(FromDIP(10), FromDIP(10));
+  auto* panel = NewScrollingPanel(this, "pointerPanel");
   auto* inner = new wxBoxSizer(wxVERTICAL);
   const wxString introText =
       "How the hand's tilt moves the pointer. Measure fits the centre and the reaches to the "

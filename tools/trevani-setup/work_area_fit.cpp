@@ -55,3 +55,10 @@ void FitToWorkArea(wxTopLevelWindow* window, wxWindow* statusLine) {
   window->Layout();
   window->Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
 }
+
+wxScrolledWindow* NewScrollingPanel(wxWindow* parent, const wxString& name) {
+  auto* panel = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxVSCROLL | wxHSCROLL | wxTAB_TRAVERSAL, name);
+  panel->SetScrollRate(parent->FromDIP(10), parent->FromDIP(10));
+  return panel;
+}

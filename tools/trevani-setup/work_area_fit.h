@@ -7,6 +7,7 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/scrolwin.h>
 #include <wx/toplevel.h>
 
 // The work area of the display that `window` (or, before it is placed, its parent) is on.
@@ -16,3 +17,7 @@ wxRect WorkAreaOf(const wxWindow* window);
 // wrap is given room for three lines where the window has to be made smaller, so that a longer
 // text later does not push the buttons off the screen.
 void FitToWorkArea(wxTopLevelWindow* window, wxWindow* statusLine = nullptr);
+
+// A panel for the parts of a dialog that may scroll when FitToWorkArea makes it smaller; the
+// keyboard moves through its controls.
+wxScrolledWindow* NewScrollingPanel(wxWindow* parent, const wxString& name);
