@@ -986,6 +986,33 @@ TEST_F(GloveSetup, feelMeasure_takesTheCentreAndReachesItSaw_andSwitchesToFitted
   EXPECT_EQ(ReadText(Project::FileName()), project);
 }
 
+// The glove removed while its measure runs, and another added in its place (the freed id goes
+// to it): the measure saves nothing and says why, and the new glove keeps the classic rules.
+TEST_F(GloveSetup, feelMeasure_ofAGloveRemovedAndReplacedMeanwhile_savesNothing) {
+  AddGlove("measured", 3);
+  ASSERT_EQ(Tool({"feel", "1", "--classic", "--fastest", "700"}).Wait(), 0);
+  Process& sim = StartSim({"--replay", HandRecording(temp.File("hand.txt"))});
+  Process& run = StartProject({"feel", "1", "--measure", "--seconds", "7"});
+  ASSERT_TRUE(run.AwaitOut("Now tilt", 8000)) << run.Err();
+  ASSERT_EQ(Tool({"remove", "1"}).Wait(), 0);
+  ASSERT_EQ(Tool({"add", "newcomer", "--port", "5", "--hand", "left"}).Wait(), 0);
+  Project project(messages);
+  project.Load();
+  ASSERT_EQ(project.gloves.size(), 1u);
+  ASSERT_EQ(project.gloves[0].id, 1) << "the freed id is handed out again";
+  const std::string feel = ReadText(FeelStore::FileName());
+  EXPECT_EQ(run.Wait(15000), 1) << run.Out();
+  EXPECT_THAT(run.Err(), HasSubstr("glove 1 was replaced meanwhile by another glove"));
+  EXPECT_THAT(run.Out(), Not(HasSubstr("Saved in")));
+  sim.Signal(SIGTERM);
+  sim.Wait(5000);
+  EXPECT_EQ(ReadText(FeelStore::FileName()), feel) << "nothing saved after the replacement";
+  FeelStore store;
+  store.Load();
+  EXPECT_FALSE(store.FeelOf(1).fitted());
+  EXPECT_NE(store.FeelOf(1).fastest, 700) << "the removed glove's values are not inherited";
+}
+
 // Ctrl-C in the middle, or a glove that falls silent: a clear message, exit status 1, and
 // feel.ini and the project file byte for byte as they were.
 TEST_F(GloveSetup, feelMeasure_thatDoesNotFinish_changesNothing) {
