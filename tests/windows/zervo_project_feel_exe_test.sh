@@ -92,6 +92,20 @@ wait_for 5 grep -q "received eeee" "$work/sim.err" || fail "Ctrl-C did not stop 
 
 [ "$project_bytes" = "$(od -An -tx1 "$ini")" ] || fail "a feel command changed the project file"
 
+# ---- a group written twice: read without a box, the reason told, never saved over
+good_feel=$(cat "$feel")
+printf '[1]\r\nway=fitted\r\n[2]\r\nway=fitted\r\n[1]\r\nfastest=800\r\n' >"$feel"
+damaged=$(od -An -tx1 "$feel")
+run damaged_show feel 1
+expect_status 0 damaged_show
+expect_in damaged_show.out 'Glove 1 "hand" moves by the classic rules'
+expect_in damaged_show.err "cannot be read (line 5: group [1] was begun before, on line 1)"
+run damaged_set feel 1 --fastest 600
+expect_status 1 damaged_set
+expect_in damaged_set.err "it is not saved over"
+[ "$damaged" = "$(od -An -tx1 "$feel")" ] || fail "a damaged feel.ini was saved over"
+printf '%s\n' "$good_feel" >"$feel"
+
 # ---- remove takes the glove's group along
 run remove remove 1
 expect_status 0 remove
