@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/file.h"
 #include "tests/e2e/glove_sample.h"
 #include "tests/e2e/linked_glove.h"
 #include "tests/e2e/session.h"
@@ -321,6 +322,40 @@ TEST_P(SetupSignal, liveViewHoldsTheGlove_endsAndLetsGoOfThePort) {
   EXPECT_EQ(exit, 0) << setup.Stderr();
   EXPECT_FALSE(LeftExclusive(glove_->devicePath())) << "no longer in exclusive use";
   EXPECT_TRUE(DeviceIsFree(glove_->devicePath()));
+}
+
+// The Calibrate dialog holds the glove when the signal comes: the dialog is cancelled (the
+// ranges stay as they were), the program ends, and the port is free.
+TEST_P(SetupSignal, calibrateDialogOpen_endsAndLetsGoOfThePort) {
+  const SignalCase& c = GetParam();
+  const std::string project = session_.folder().path() + "/config/zervo/zervo.ini";
+  std::vector<std::uint8_t> before;
+  ASSERT_EQ(platform::ReadFileBytes(project, before), platform::ReadResult::kWhole);
+  e2e::Program setup(e2e::InstalledProgram("trevani-setup"), {},
+                     session_.folder().File("stderr-setup"));
+  const unsigned long window = SetupWindow(setup);
+  ASSERT_NE(window, 0u) << setup.Stderr();
+  e2e::Capture("xdotool windowfocus --sync " + std::to_string(window) + " key Home 2>&1");
+  ASSERT_TRUE(glove_->WaitForCommands(1, 5000)) << setup.Stderr();
+  e2e::Capture("xdotool windowfocus --sync " + std::to_string(window) + " key alt+c 2>&1");
+  const auto shown = Clock::now() + std::chrono::seconds(15);
+  while (e2e::Capture("xdotool search --all --onlyvisible --pid " + std::to_string(setup.pid()) +
+                      " --name '^Calibrate glove 1' 2>/dev/null")
+             .empty()) {
+    ASSERT_LT(Clock::now(), shown) << "the Calibrate dialog\n" << setup.Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The live view's "ssss" and "eeee", then the dialog's own "ssss".
+  ASSERT_TRUE(glove_->WaitForCommands(3, 5000)) << "the dialog starts the stream again";
+  ASSERT_TRUE(LeftExclusive(glove_->devicePath())) << "the dialog holds the port";
+
+  ASSERT_EQ(kill(setup.pid(), c.number), 0);
+  EXPECT_EQ(setup.Wait(5000), 0) << setup.Stderr();
+  EXPECT_FALSE(LeftExclusive(glove_->devicePath())) << "no longer in exclusive use";
+  EXPECT_TRUE(DeviceIsFree(glove_->devicePath()));
+  std::vector<std::uint8_t> after;
+  ASSERT_EQ(platform::ReadFileBytes(project, after), platform::ReadResult::kWhole);
+  EXPECT_EQ(after, before) << "the ranges were not saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(TermIntHup, SetupSignal,
