@@ -1,6 +1,20 @@
 # Packages a user installs. On Linux a Debian package made by CPack from what `cmake --install`
 # installs: `cpack -G DEB` in a build folder writes trevani_<version>_amd64.deb. The Windows setup
 # program is made by NSIS from the cross-built programs (packaging/trevani.nsi).
+# The documents as installed: all in one folder (README.md beside the guides), so their links
+# between each other are rewritten for it.
+set(installed_docs ${PROJECT_BINARY_DIR}/installed-docs)
+set(doc_sources README.md docs/user-guide.md docs/development.md docs/performance.md)
+foreach(doc IN LISTS doc_sources)
+  file(READ ${PROJECT_SOURCE_DIR}/${doc} text)
+  string(REPLACE "](../README.md" "](README.md" text "${text}")
+  string(REPLACE "](docs/" "](" text "${text}")
+  get_filename_component(name ${doc} NAME)
+  file(WRITE ${installed_docs}/${name}.new "${text}")
+  configure_file(${installed_docs}/${name}.new ${installed_docs}/${name} COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${doc})
+endforeach()
+
 if(WIN32)
   # trevani-<version>-setup.exe in the build folder, made with every build when makensis is there.
   find_program(MAKENSIS_EXECUTABLE makensis)
@@ -21,10 +35,10 @@ if(WIN32)
             -DTREVANI=$<TARGET_FILE:trevani> -DZERVO_PROJECT=$<TARGET_FILE:zervo-project>
             ${setup_window}
             -DICON=${PROJECT_SOURCE_DIR}/resources/trevani.ico -DOUTFILE=${TREVANI_SETUP}
-            -DDOCS=${PROJECT_SOURCE_DIR}
+            -DDOCS=${installed_docs} -DPICTURES=${PROJECT_SOURCE_DIR}/docs/screenshots
             ${script}
     DEPENDS ${script} ${programs} ${PROJECT_SOURCE_DIR}/resources/trevani.ico
-            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+            ${installed_docs}/README.md ${installed_docs}/user-guide.md
     COMMENT "Making the setup program trevani-${PROJECT_VERSION}-setup.exe")
   add_custom_target(setup ALL DEPENDS ${TREVANI_SETUP})
   return()
@@ -43,8 +57,9 @@ add_custom_command(OUTPUT ${doc_dir}/changelog.gz
 add_custom_target(trevani_package_docs ALL DEPENDS ${doc_dir}/changelog.gz)
 install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani)
-# The README and the user guide with the pictures it shows, for a reader of the installed package.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/user-guide.md
+# The README and the guides with the pictures they show, for a reader of the installed package.
+install(FILES ${installed_docs}/README.md ${installed_docs}/user-guide.md
+        ${installed_docs}/development.md ${installed_docs}/performance.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani)
 file(GLOB guide_pictures ${PROJECT_SOURCE_DIR}/docs/screenshots/*.png)
 install(FILES ${guide_pictures} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trevani/screenshots)

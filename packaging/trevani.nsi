@@ -7,8 +7,9 @@
 ;   TREVANI_SETUP   the set-up window trevani-setup.exe, with its Start-menu entry "Trevani Glove
 ;                   Set-up" (the build defines it; left out when not defined)
 ;   ICON      the program's icon (.ico)
-;   DOCS      the source folder: README.md and docs/user-guide.md with its pictures go beside the
+;   DOCS      the folder of the documents as installed: README.md and the guides go beside the
 ;             programs
+;   PICTURES  the guide's pictures, into screenshots\ beside them
 ;   OUTFILE   the setup program to write
 Unicode true
 Target amd64-unicode
@@ -47,9 +48,11 @@ Section "Trevani"
   File "/oname=trevani.exe" "${TREVANI}"
   File "/oname=zervo-project.exe" "${ZERVO_PROJECT}"
   File "/oname=README.md" "${DOCS}/README.md"
-  File "/oname=user-guide.md" "${DOCS}/docs/user-guide.md"
+  File "/oname=user-guide.md" "${DOCS}/user-guide.md"
+  File "/oname=development.md" "${DOCS}/development.md"
+  File "/oname=performance.md" "${DOCS}/performance.md"
   SetOutPath "$INSTDIR\screenshots"
-  File "${DOCS}/docs/screenshots/*.png"
+  File "${PICTURES}/*.png"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\trevani.exe" "" "$INSTDIR\trevani.exe" 0
@@ -80,6 +83,8 @@ Section "Uninstall"
   Delete "$INSTDIR\zervo-project.exe"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\user-guide.md"
+  Delete "$INSTDIR\development.md"
+  Delete "$INSTDIR\performance.md"
   Delete "$INSTDIR\screenshots\*.png"
   RMDir "$INSTDIR\screenshots"
   Delete "$INSTDIR\uninstall.exe"

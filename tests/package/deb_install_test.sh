@@ -133,6 +133,14 @@ for size in 16 32 48 64 128 256; do
     fail "no ${size}x${size} icon"
 done
 
+# The installed documents' links between each other lead to installed files.
+for doc in /usr/share/doc/trevani/*.md; do
+  for target in $(grep -o '](\([^)#]*\)' "$doc" | sed 's/^](//' | grep -v '^[a-z]*:'); do
+    [ -e "/usr/share/doc/trevani/$target" ] ||
+      fail "$(basename "$doc") links to $target, which the package does not install"
+  done
+done
+
 # The installed programs, in a home of their own.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
