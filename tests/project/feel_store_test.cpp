@@ -118,7 +118,7 @@ TEST_F(FeelFile, badEntries_makeThatGloveClassic_withTheReason) {
   } cases[] = {
       {1, "dead_zone 'eight' is not a number"},
       {2, "fastest 9000 is out of range: give 10 to 5000 (the slowest to 5000)"},
-      {3, "way 'sideways' is neither classic nor fitted"},
+      {3, "way 'sideways' is neither classic, fitted nor position"},
       {4, ""},  // classic anyway: its values do not matter to a run
       {5, ""},
   };
