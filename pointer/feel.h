@@ -26,7 +26,7 @@ struct Feel {
   // The position way's steadying (see SteadyValue).
   double minCutoff = 1;    // Hz: the smoothing's cut-off while the hand is still; 0 turns it off
   double beta = 0.05;      // how fast the cut-off rises with the hand's speed, per degree/second
-  double still = 1;        // degrees the resting hand may wander without moving the pointer
+  double still = 0.5;      // degrees the resting hand may wander without moving the pointer
   double clickHold = 150;  // ms the pointer holds after a press and after a release
 
   bool fitted() const { return way == Way::kFitted; }
@@ -99,7 +99,7 @@ FittedVelocity FittedVelocityOf(const Feel& feel, double angle0, double angle1);
 
 // The fitted values in one line: "dead zone 8, reach left 40, ..., curve 2, centre 0,0".
 std::string FeelValuesText(const Feel& feel);
-// The steadying in one line: "min cutoff 1, beta 0.05, still 1, click hold 150".
+// The steadying in one line: "min cutoff 1, beta 0.05, still 0.5, click hold 150".
 std::string SteadyValuesText(const Feel& feel);
 // One line for the user: "classic", "fitted: " and the values, or "position: " and the values
 // and the steadying.

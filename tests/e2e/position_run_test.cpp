@@ -148,7 +148,7 @@ TEST_F(PositionRun, defaults_restAtTheTiltAndHoldThroughSmallWander) {
   const Pointer rest = session_.x().Query();
   const double pixelsPerDegree = (width - 1) / 2.0 / (feel.reachLeft - feel.deadZone);
   EXPECT_NEAR(rest.x, Pixel(0.25, width), feel.still * pixelsPerDegree + 1);
-  for (int i = 0; i < 6; ++i) Stream(i % 2 ? 24.6 : 23.4, 0.5, 15);
+  for (int i = 0; i < 6; ++i) Stream(i % 2 ? 24.3 : 23.7, 0.3, 15);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(session_.x().Query(), rest);
 }

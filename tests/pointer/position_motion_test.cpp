@@ -96,7 +96,7 @@ TEST(OneEuroFilter, smoothsTheStillHandAndFollowsTheFastOne) {
     double tremorAtMost, tremorAtLeast;  // of a 5 Hz, 3 degree tremor
     double lagAtMost, lagAtLeast;        // of a 150 degree per second sweep
   } cases[] = {
-      {"adaptive: within the still zone", 1, 0.05, 1, 0, 4, 0},
+      {"adaptive: a third of the tremor left", 1, 0.05, 1, 0, 4, 0},
       {"no beta: smooth but slow", 1, 0, 0.6, 0, 100, 15},
       {"off", 0, 0.05, 3.01, 2.99, 1e-9, -1e-9},
   };

@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
                    "first)"},
         std::tuple{"--still", SteadyValue::kStill, "D",
                    "degrees the resting hand may wander without moving the pointer, 0 for none "
-                   "(0 to 10; 1 at first)"},
+                   "(0 to 10; 0.5 at first)"},
         std::tuple{"--click-hold", SteadyValue::kClickHold, "MS",
                    "milliseconds the pointer holds after a press and after a release, 0 for "
                    "none (0 to 1000; 150 at first)"}}) {
