@@ -64,17 +64,18 @@ struct Setting {
 }  // namespace
 
 int main() {
+  const Feel defaults;
   const Setting settings[] = {
       {"all off", 0, 0, 0, 0},
-      {"smoothing only", 1, 0.05, 0, 0},
-      {"defaults", 1, 0.05, 1, 150},
-      {"no beta", 1, 0, 1, 150},
-      {"still 0.5", 1, 0.05, 0.5, 150},
-      {"still 0.5 beta 0.1", 1, 0.1, 0.5, 150},
-      {"still 0.5 beta 0.2", 1, 0.2, 0.5, 150},
-      {"wider still zone", 1, 0.05, 2, 150},
-      {"cut-off 2 Hz", 2, 0.05, 1, 150},
-      {"cut-off 0.5 Hz", 0.5, 0.05, 1, 150},
+      {"smoothing only", defaults.minCutoff, defaults.beta, 0, 0},
+      {"defaults", defaults.minCutoff, defaults.beta, defaults.still, defaults.clickHold},
+      {"no beta", defaults.minCutoff, 0, defaults.still, defaults.clickHold},
+      {"beta 0.1", defaults.minCutoff, 0.1, defaults.still, defaults.clickHold},
+      {"beta 0.2", defaults.minCutoff, 0.2, defaults.still, defaults.clickHold},
+      {"still 1", defaults.minCutoff, defaults.beta, 1, defaults.clickHold},
+      {"still 2", defaults.minCutoff, defaults.beta, 2, defaults.clickHold},
+      {"cut-off 2 Hz", 2, defaults.beta, defaults.still, defaults.clickHold},
+      {"cut-off 0.5 Hz", 0.5, defaults.beta, defaults.still, defaults.clickHold},
   };
   std::printf("%-17s %9s %9s %9s %9s %9s %9s\n", "setting", "5Hz 2deg", "10Hz 2deg", "5Hz 4deg",
               "click px", "move lag", "settle s");
