@@ -14,9 +14,7 @@
 
 #include "pointer/feel.h"
 #include "pointer/feel_store.h"
-#include "tests/e2e/glove_sample.h"
-#include "tests/e2e/linked_glove.h"
-#include "tests/e2e/session.h"
+#include "tests/e2e/feel_run.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
@@ -26,50 +24,21 @@ namespace {
 using e2e::Pointer;
 using e2e::Sample;
 
-constexpr int kComport = 3;
-
-class PositionRun : public testing::Test {
+class PositionRun : public e2e::FeelRun {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(wxInitialize());
-    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
-    session_.WriteProject({{"position glove", 0, kComport}});
-    session_.Start();
-    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
-    session_.ClickFirstRow();
-  }
+  PositionRun() : FeelRun("position glove") {}
 
-  void TearDown() override {
-    if (running_) StopRun();
-    session_.x().SendDeleteWindow(session_.Frame());
-    EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
-    wxUninitialize();
-  }
-
-  void StartRun(const Feel& feel) {
-    std::string error;
-    ASSERT_TRUE(SaveFeel(1, feel, error)) << error;
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStart();
-    ASSERT_TRUE(glove_->WaitForCommands(before + 1, 5000));
-    running_ = true;
-  }
-  // Level packets while Stop is clicked, so that the worker sees the stop at once.
-  void StopRun() {
-    std::atomic<bool> done{false};
-    std::thread level([&] {
-      const auto bytes = sim::PacketBytes(Sample(0, 0));
-      while (!done) {
-        glove_->Send(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStop();
-    EXPECT_TRUE(glove_->WaitForCommands(before + 1, 6000));
-    done = true;
-    level.join();
-    running_ = false;
+  // The pointer once it has stood still for 300 ms (a loaded machine may take the packets in
+  // late); where it is after 10 s otherwise.
+  Pointer AwaitStill() {
+    Pointer last = session_.x().Query();
+    for (int i = 0; i < 33; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const Pointer now = session_.x().Query();
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
   }
 
   // `count` packets of the tilt, 100 a second.
@@ -82,10 +51,6 @@ class PositionRun : public testing::Test {
       next += std::chrono::milliseconds(10);
     }
   }
-
-  e2e::Session session_;
-  std::unique_ptr<sim::SimGlove> glove_;
-  bool running_ = false;
 };
 
 // The pixel of a fraction of the screen, as the program rounds it.
@@ -144,13 +109,11 @@ TEST_F(PositionRun, defaults_restAtTheTiltAndHoldThroughSmallWander) {
   StartRun(feel);
   const int width = testing_support::TestXServer().width();
   Stream(24, 0, 150);  // halfway to the left reach
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  const Pointer rest = session_.x().Query();
+  const Pointer rest = AwaitStill();
   const double pixelsPerDegree = (width - 1) / 2.0 / (feel.reachLeft - feel.deadZone);
   EXPECT_NEAR(rest.x, Pixel(0.25, width), feel.still * pixelsPerDegree + 1);
   for (int i = 0; i < 6; ++i) Stream(i % 2 ? 24.3 : 23.7, 0.3, 15);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(session_.x().Query(), rest);
+  EXPECT_EQ(AwaitStill(), rest);
 }
 
 }  // namespace
