@@ -309,16 +309,15 @@ TEST_F(FeelFile, positionWay_storedValueOutOfOrder_movesClassicWithTheReason) {
       {3, "", true},  // every steadying off
       {4, "beta 99 is out of range: give 0 to 10", false},
   };
+  const auto where = [&](std::int32_t id) {
+    return "glove " + std::to_string(id) + " in " + file + ": ";
+  };
   FeelStore store;
   ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
     std::string problem;
-    const Feel feel = store.FeelOf(c.id, &problem);
-    EXPECT_EQ(problem, *c.problem
-                           ? "glove " + std::to_string(c.id) + " in " + file + ": " + c.problem
-                           : std::string());
-    EXPECT_EQ(feel.position(), c.position);
+    EXPECT_EQ(store.FeelOf(c.id, &problem).position(), c.position) << c.id;
+    EXPECT_EQ(problem, *c.problem ? where(c.id) + c.problem : std::string()) << c.id;
   }
 }
 
