@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,20 @@ class Desktop {
     int y = 0;
     if (GetCursorPos(x, y)) SetCursorPos(Offset(x, dx), Offset(y, dy));
   }
+  // The size of the whole desktop (all screens together), pixels; false when it is not known.
+  virtual bool GetDesktopSize(int& width, int& height) {
+    (void)width;
+    (void)height;
+    return false;
+  }
+  // Puts the pointer at a place of the whole desktop given as fractions of its width and
+  // height ((0, 0) the top left pixel, (1, 1) the bottom right one), held within 0 to 1. This
+  // one sets the pixel through SetCursorPos; nothing when the size is not known.
+  virtual void PlaceCursor(double across, double down) {
+    int width = 0;
+    int height = 0;
+    if (GetDesktopSize(width, height)) SetCursorPos(PixelOf(across, width), PixelOf(down, height));
+  }
   // Presses or releases a button at the current pointer position.
   virtual void SendButton(MouseButton button, bool down) = 0;
   // Switches the system screen saver on or off, without touching the user's saved settings.
@@ -48,6 +63,11 @@ class Desktop {
   static int Offset(int position, int delta) {
     const long long sum = static_cast<long long>(position) + delta;
     return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+  }
+  // The pixel of `fraction` (held within 0 to 1; not-a-number is 0) along `size` pixels.
+  static int PixelOf(double fraction, int size) {
+    if (!(fraction > 0)) return 0;
+    return static_cast<int>(std::lround(std::min(fraction, 1.0) * (std::max(size, 1) - 1)));
   }
 };
 

@@ -132,7 +132,97 @@ std::string FeelProblem(const Feel& feel) {
     std::string problem = FeelValueProblem(feel, static_cast<FeelValue>(v));
     if (!problem.empty()) return problem;
   }
+  for (int v = 0; v < kSteadyValues; ++v) {
+    std::string problem = SteadyValueProblem(feel, static_cast<SteadyValue>(v));
+    if (!problem.empty()) return problem;
+  }
   return std::string();
+}
+
+namespace {
+
+double* SteadyField(Feel& feel, SteadyValue value) {
+  switch (value) {
+    case SteadyValue::kMinCutoff:
+      return &feel.minCutoff;
+    case SteadyValue::kBeta:
+      return &feel.beta;
+    case SteadyValue::kStill:
+      return &feel.still;
+    case SteadyValue::kClickHold:
+      return &feel.clickHold;
+  }
+  return &feel.minCutoff;
+}
+
+}  // namespace
+
+const char* SteadyValueName(SteadyValue value) {
+  switch (value) {
+    case SteadyValue::kMinCutoff:
+      return "min cutoff";
+    case SteadyValue::kBeta:
+      return "beta";
+    case SteadyValue::kStill:
+      return "still";
+    case SteadyValue::kClickHold:
+      return "click hold";
+  }
+  return "";
+}
+
+const char* SteadyValueUnit(SteadyValue value) {
+  switch (value) {
+    case SteadyValue::kMinCutoff:
+      return "Hz";
+    case SteadyValue::kBeta:
+      return "per degree per second";
+    case SteadyValue::kStill:
+      return "degrees";
+    case SteadyValue::kClickHold:
+      return "ms";
+  }
+  return "";
+}
+
+double SteadyValueOf(const Feel& feel, SteadyValue value) {
+  return *SteadyField(const_cast<Feel&>(feel), value);
+}
+
+void SetSteadyValue(Feel& feel, SteadyValue value, double number) {
+  *SteadyField(feel, value) = number;
+}
+
+FeelRange SteadyRangeOf(SteadyValue value) {
+  switch (value) {
+    case SteadyValue::kMinCutoff:
+      return {0, 30};
+    case SteadyValue::kBeta:
+      return {0, 10};
+    case SteadyValue::kStill:
+      return {0, 10};
+    case SteadyValue::kClickHold:
+      return {0, 1000};
+  }
+  return {0, 0};
+}
+
+std::string SteadyValueProblem(const Feel& feel, SteadyValue value) {
+  const double number = SteadyValueOf(feel, value);
+  const FeelRange range = SteadyRangeOf(value);
+  if (number >= range.low && number <= range.high) return std::string();
+  return std::string(SteadyValueName(value)) + " " + Number(number) + " is out of range: give " +
+         Number(range.low) + " to " + Number(range.high);
+}
+
+std::string SteadyValuesText(const Feel& feel) {
+  std::string text;
+  for (int v = 0; v < kSteadyValues; ++v) {
+    const SteadyValue value = static_cast<SteadyValue>(v);
+    text += std::string(v ? ", " : "") + SteadyValueName(value) + " " +
+            Number(SteadyValueOf(feel, value));
+  }
+  return text;
 }
 
 double FittedSpeed(const Feel& feel, double fromCentre, double reach) {
@@ -165,5 +255,13 @@ std::string FeelValuesText(const Feel& feel) {
 }
 
 std::string DescribeFeel(const Feel& feel) {
+  if (feel.position()) {
+    std::string text = "position: ";
+    for (FeelValue value : {FeelValue::kDeadZone, FeelValue::kReachLeft, FeelValue::kReachRight,
+                            FeelValue::kReachUp, FeelValue::kReachDown})
+      text += std::string(FeelValueName(value)) + " " + Number(FeelValueOf(feel, value)) + ", ";
+    return text + "centre " + Number(feel.centreX) + "," + Number(feel.centreY) + ", " +
+           SteadyValuesText(feel);
+  }
   return feel.fitted() ? "fitted: " + FeelValuesText(feel) : "classic";
 }

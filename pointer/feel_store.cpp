@@ -15,11 +15,38 @@ namespace {
 const char kWay[] = "way";
 const char kClassic[] = "classic";
 const char kFitted[] = "fitted";
+const char kPosition[] = "position";
 
 // The key of each value in a glove's group, in the order of FeelValue.
 const char* const kKeys[kFeelValues] = {"dead_zone",  "reach_left", "reach_right", "reach_up",
                                         "reach_down", "slowest",    "fastest",     "curve",
                                         "centre_x",   "centre_y"};
+// The keys of the position way's steadying, in the order of SteadyValue.
+const char* const kSteadyKeys[kSteadyValues] = {"min_cutoff", "beta", "still", "click_hold"};
+
+const char* WayName(Feel::Way way) {
+  switch (way) {
+    case Feel::Way::kFitted:
+      return kFitted;
+    case Feel::Way::kPosition:
+      return kPosition;
+    case Feel::Way::kClassic:
+      break;
+  }
+  return kClassic;
+}
+
+// Whether a group written for `feel` needs the steadying's keys: a glove of another way whose
+// steadying was never changed is written as before they existed.
+bool WritesSteadying(const Feel& feel) {
+  const Feel defaults;
+  if (feel.position()) return true;
+  for (int v = 0; v < kSteadyValues; ++v) {
+    const SteadyValue value = static_cast<SteadyValue>(v);
+    if (SteadyValueOf(feel, value) != SteadyValueOf(defaults, value)) return true;
+  }
+  return false;
+}
 
 wxString GroupOf(std::int32_t id) { return "/" + std::to_string(id); }
 
@@ -96,23 +123,31 @@ Feel FeelStore::Read(std::int32_t id, std::string* problem, bool* wayUnread) con
     if (file.Read(kWay, &way)) {
       if (way == kFitted) {
         feel.way = Feel::Way::kFitted;
+      } else if (way == kPosition) {
+        feel.way = Feel::Way::kPosition;
       } else if (way != kClassic) {
         if (wayUnread) *wayUnread = true;
         trouble = where + ": way '" + std::string(way.utf8_str().data()) +
-                  "' is neither classic nor fitted";
+                  "' is neither classic, fitted nor position";
       }
     }
-    for (int v = 0; v < kFeelValues; ++v) {
+    const auto readNumber = [&](const char* key, double& number) {
       wxString text;
-      if (!file.Read(kKeys[v], &text)) continue;
+      if (!file.Read(key, &text)) return false;
+      if (text.ToCDouble(&number)) return true;
+      if (trouble.empty())
+        trouble =
+            where + ": " + key + " '" + std::string(text.utf8_str().data()) + "' is not a number";
+      return false;
+    };
+    for (int v = 0; v < kFeelValues; ++v) {
       double number = 0;
-      if (!text.ToCDouble(&number)) {
-        if (trouble.empty())
-          trouble = where + ": " + kKeys[v] + " '" + std::string(text.utf8_str().data()) +
-                    "' is not a number";
-        continue;
-      }
-      SetFeelValue(feel, static_cast<FeelValue>(v), number);
+      if (readNumber(kKeys[v], number)) SetFeelValue(feel, static_cast<FeelValue>(v), number);
+    }
+    for (int v = 0; v < kSteadyValues; ++v) {
+      double number = 0;
+      if (readNumber(kSteadyKeys[v], number))
+        SetSteadyValue(feel, static_cast<SteadyValue>(v), number);
     }
     file.SetPath(old);
   }
@@ -135,7 +170,7 @@ Feel FeelStore::FeelOf(std::int32_t id, std::string* problem) const {
   Feel feel = Read(id, &trouble, &wayUnread);
   // A group that says classic moves classic whatever its values; one that says fitted, or a
   // way that cannot be read, says why it moves classic when anything is out of order.
-  if (!feel.fitted() && !wayUnread) return Feel();
+  if (feel.classic() && !wayUnread) return Feel();
   if (!trouble.empty()) {
     if (problem) *problem = trouble;
     return Feel();
@@ -166,9 +201,13 @@ void FeelStore::Set(std::int32_t id, const Feel& feel) {
   const wxString old = file.GetPath();
   file.DeleteGroup(GroupOf(id));
   file.SetPath(GroupOf(id));
-  file.Write(kWay, wxString(feel.fitted() ? kFitted : kClassic));
+  file.Write(kWay, wxString(WayName(feel.way)));
   for (int v = 0; v < kFeelValues; ++v)
     file.Write(kKeys[v], wxString(Number(FeelValueOf(feel, static_cast<FeelValue>(v)))));
+  if (WritesSteadying(feel))
+    for (int v = 0; v < kSteadyValues; ++v)
+      file.Write(kSteadyKeys[v],
+                 wxString(Number(SteadyValueOf(feel, static_cast<SteadyValue>(v)))));
   file.SetPath(old);
 }
 
@@ -187,11 +226,15 @@ FeelChange FeelChange::All(const Feel& feel) {
   change.way = feel.way;
   for (int v = 0; v < kFeelValues; ++v)
     change.values[v] = FeelValueOf(feel, static_cast<FeelValue>(v));
+  for (int v = 0; v < kSteadyValues; ++v)
+    change.steady[v] = SteadyValueOf(feel, static_cast<SteadyValue>(v));
   return change;
 }
 
 bool FeelChange::anyValue() const {
   for (const std::optional<double>& value : values)
+    if (value) return true;
+  for (const std::optional<double>& value : steady)
     if (value) return true;
   return false;
 }
@@ -199,6 +242,8 @@ bool FeelChange::anyValue() const {
 Feel FeelChange::AppliedTo(Feel feel) const {
   for (int v = 0; v < kFeelValues; ++v)
     if (values[v]) SetFeelValue(feel, static_cast<FeelValue>(v), *values[v]);
+  for (int v = 0; v < kSteadyValues; ++v)
+    if (steady[v]) SetSteadyValue(feel, static_cast<SteadyValue>(v), *steady[v]);
   if (way) feel.way = *way;
   return feel;
 }

@@ -64,7 +64,7 @@ class FeelStore {
 
  private:
   struct Config;
-  // StoredFeelOf; `wayUnread` tells a way that is neither classic nor fitted.
+  // StoredFeelOf; `wayUnread` tells a way that is none of the three.
   Feel Read(std::int32_t id, std::string* problem, bool* wayUnread) const;
 
   std::unique_ptr<Config> config_;
@@ -76,11 +76,13 @@ class FeelStore {
 // What a writer gives: the way and the values it sets; the rest stays as stored.
 struct FeelChange {
   std::optional<Feel::Way> way;
-  std::optional<double> values[kFeelValues];  // by FeelValue
+  std::optional<double> values[kFeelValues];    // by FeelValue
+  std::optional<double> steady[kSteadyValues];  // by SteadyValue
 
   // Every value and the way of `feel`.
   static FeelChange All(const Feel& feel);
   void Set(FeelValue value, double number) { values[static_cast<int>(value)] = number; }
+  void Set(SteadyValue value, double number) { steady[static_cast<int>(value)] = number; }
   bool anyValue() const;
   Feel AppliedTo(Feel feel) const;
 };

@@ -23,6 +23,11 @@ int DesktopPointerActions::MoveCursorBy(int dx, int dy) {
   return 1;
 }
 
+int DesktopPointerActions::MoveCursorTo(double across, double down) {
+  desktop_.PlaceCursor(across, down);
+  return 1;
+}
+
 int DesktopPointerActions::LeftDown() {
   return InjectButton(desktop_, platform::MouseButton::Left, true);
 }

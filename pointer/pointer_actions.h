@@ -18,6 +18,13 @@ class PointerActions {
   virtual int LeftUp() = 0;
   virtual int RightDown() = 0;
   virtual int RightUp() = 0;
+  // Puts the pointer at a place of the whole desktop, as fractions of its width and height
+  // ((0, 0) top left, (1, 1) bottom right). Operations that cannot place it ignore it.
+  virtual int MoveCursorTo(double across, double down) {
+    (void)across;
+    (void)down;
+    return 0;
+  }
   // While deferred, the operations' events may wait, in order, until Flush sends them; not
   // deferred (the start), each goes out at once. Operations that cannot wait ignore both.
   // True when the events now wait for Flush.
@@ -28,16 +35,17 @@ class PointerActions {
   virtual void Flush() {}
 };
 
-// The injection operations on the system desktop: a relative move, and button events that
-// switch the screen saver off after a press and on after a release.
+// The injection operations on the system desktop: a relative or an absolute move, and button events
+// that switch the screen saver off after a press and on after a release.
 class DesktopPointerActions : public PointerActions {
  public:
   explicit DesktopPointerActions(platform::Desktop& desktop) : desktop_(desktop) {}
-  int MoveCursorBy(int dx, int dy) override;  // 1
-  int LeftDown() override;                    // 0
-  int LeftUp() override;                      // 0
-  int RightDown() override;                   // 0
-  int RightUp() override;                     // 0
+  int MoveCursorBy(int dx, int dy) override;              // 1
+  int LeftDown() override;                                // 0
+  int LeftUp() override;                                  // 0
+  int RightDown() override;                               // 0
+  int RightUp() override;                                 // 0
+  int MoveCursorTo(double across, double down) override;  // 1
   bool DeferFlush(bool deferred) override;
   void Flush() override;
 

@@ -11,6 +11,8 @@ constexpr double kLeftPress = 40.0;
 constexpr double kLeftRelease = 35.0;
 constexpr double kRightPress = 35.0;
 constexpr double kRightRelease = 30.0;
+// The share of a press at which a bending finger starts to hold the pointer in the position way.
+constexpr double kNearingShare = 0.5;
 
 struct FingerChoice {
   int left[2];
@@ -68,9 +70,13 @@ void PointerRules::Start() {
   leftPressed_ = false;
   rightPressed_ = false;
   motion_.DropCarry();
+  position_.Reset();
 }
 
-void PointerRules::SetFeel(const Feel& feel) { motion_.SetFeel(feel); }
+void PointerRules::SetFeel(const Feel& feel) {
+  motion_.SetFeel(feel);
+  position_ = PositionMotion(feel);
+}
 
 void PointerRules::Apply(const DataGlove& glove) {
   actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
@@ -78,8 +84,17 @@ void PointerRules::Apply(const DataGlove& glove) {
 }
 
 void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds) {
-  if (!motion_.feel().fitted()) {
+  if (motion_.feel().classic()) {
     Apply(glove);
+    return;
+  }
+  if (motion_.feel().position()) {
+    if (newPacket) {
+      const std::optional<DesktopPlace> place =
+          position_.Advance(glove.angle[0], glove.angle[1], seconds, Nearing(glove));
+      if (place) actions_.MoveCursorTo(place->across, place->down);
+    }
+    if (ApplyButtons(glove)) position_.Clicked();
     return;
   }
   if (newPacket) {
@@ -89,9 +104,18 @@ void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds)
   ApplyButtons(glove);
 }
 
-void PointerRules::ApplyButtons(const DataGlove& glove) {
+bool PointerRules::Nearing(const DataGlove& glove) const {
   const FingerChoice* hand = glove.type == 0 ? &kRightHand : glove.type == 1 ? &kLeftHand : nullptr;
-  if (!hand) return;
+  if (!hand) return false;
+  return (!leftPressed_ && AnyAbove(glove.flex, hand->left, kLeftPress * kNearingShare)) ||
+         (!rightPressed_ && AnyAbove(glove.flex, hand->right, kRightPress * kNearingShare));
+}
+
+bool PointerRules::ApplyButtons(const DataGlove& glove) {
+  const FingerChoice* hand = glove.type == 0 ? &kRightHand : glove.type == 1 ? &kLeftHand : nullptr;
+  if (!hand) return false;
+  const bool wasLeft = leftPressed_;
+  const bool wasRight = rightPressed_;
 
   if (AnyAbove(glove.flex, hand->left, kLeftPress) && !leftPressed_) {
     actions_.LeftDown();
@@ -109,6 +133,7 @@ void PointerRules::ApplyButtons(const DataGlove& glove) {
     actions_.RightUp();
     rightPressed_ = false;
   }
+  return wasLeft != leftPressed_ || wasRight != rightPressed_;
 }
 
 void PointerRules::ReleaseHeld() {

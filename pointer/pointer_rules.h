@@ -9,6 +9,7 @@
 #include "pointer/feel.h"
 #include "pointer/fitted_motion.h"
 #include "pointer/pointer_actions.h"
+#include "pointer/position_motion.h"
 
 class DataGlove;
 
@@ -27,10 +28,14 @@ class PointerRules {
   const Feel& feel() const { return motion_.feel(); }
   // One pass in the glove's way. Classic: Apply, whatever the pass brought. Fitted: a pass that
   // brought a new packet moves by the fitted motion for `seconds` since the previous applied
-  // packet, one that brought none moves nothing; then the buttons as in Apply.
+  // packet, one that brought none moves nothing; then the buttons as in Apply. Position: as
+  // fitted, with the pointer put where the tilt points.
   void Apply(const DataGlove& glove, bool newPacket, double seconds);
   // Forgets the fraction of a pixel carried (a pause, a device's return).
-  void DropCarry() { motion_.DropCarry(); }
+  void DropCarry() {
+    motion_.DropCarry();
+    position_.Reset();
+  }
   // Releases each button that the rules hold, through the same release operations.
   void ReleaseHeld();
 
@@ -58,10 +63,15 @@ class PointerRules {
   static Thresholds ThresholdsOf(Button button);
 
  private:
-  void ApplyButtons(const DataGlove& glove);
+  // True when a button was pressed or released.
+  bool ApplyButtons(const DataGlove& glove);
+  // Whether a finger of a button that is up has bent past the share of its press at which the
+  // position way holds the pointer for the click.
+  bool Nearing(const DataGlove& glove) const;
 
   PointerActions& actions_;
   FittedMotion motion_;
+  PositionMotion position_;
   bool leftPressed_ = false;
   bool rightPressed_ = false;
 };

@@ -6,6 +6,8 @@
 
 TiltVelocity TiltVelocityOf(const Feel& feel, double angle0, double angle1,
                             double packetsPerSecond) {
+  // The position way has no speed: the tilt sets a place (see pointer/position_motion.h).
+  if (feel.position()) return {0, 0};
   if (feel.fitted()) {
     const FittedVelocity v = FittedVelocityOf(feel, angle0, angle1);
     return {v.x, v.y};

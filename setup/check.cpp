@@ -115,6 +115,11 @@ void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport&
                           " --classic");
     return;
   }
+  if (feel.position()) {
+    // DescribeFeel says "position: " and the values.
+    report.Ok(what + "the position way (" + DescribeFeel(feel).substr(10) + ")");
+    return;
+  }
   report.Ok(what + (feel.fitted() ? "the fitted motion (" + FeelValuesText(feel) + ")"
                                   : std::string("the classic rules")));
 }

@@ -40,12 +40,19 @@ std::unique_ptr<Desktop> OpenX11Desktop(std::string* problem);
 // The name of the process's virtual mouse.
 extern const char kVirtualMouseName[];
 
+// The name of the process's virtual tablet, which puts the pointer at places; its axes run
+// from 0 to kVirtualTabletAxisMax across all the desktop's screens.
+extern const char kVirtualTabletName[];
+constexpr int kVirtualTabletAxisMax = 32767;
+
 // Makes the process's virtual mouse unless it is there; false and `reason` when it cannot.
 bool MakeVirtualMouse(std::string& reason);
 
 // The kernel's name of the process's virtual mouse ("input17": its folder under
 // /sys/devices/virtual/input), or empty when there is none.
 std::string VirtualMouseSysName();
+// The same for the virtual tablet (made by the first run that places the pointer).
+std::string VirtualTabletSysName();
 
 // Whether /dev/uinput can be opened for writing, as the virtual mouse needs; `reason` is the
 // system's word when it cannot.

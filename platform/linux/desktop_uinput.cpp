@@ -1,6 +1,8 @@
 // The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left, a
 // middle and a right button) that the desktop reads like a real one, whatever draws the
-// screen. The screen saver is held off over the session bus.
+// screen, and, for a run that puts the pointer at places, a virtual tablet beside it (absolute
+// axes and the same buttons, as virtual machines' tablets are), which the desktop maps to all
+// its screens together. The screen saver is held off over the session bus.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -17,10 +19,12 @@
 namespace platform {
 
 const char kVirtualMouseName[] = "Trevani glove pointer";
+const char kVirtualTabletName[] = "Trevani glove tablet";
 
 namespace {
 
 constexpr char kUinputPath[] = "/dev/uinput";
+constexpr int kTabletAxisMax = kVirtualTabletAxisMax;
 
 std::string SystemReason(int error) {
   if (error == ENOENT)
@@ -61,6 +65,9 @@ input_event Event(unsigned short type, unsigned short code, int value) {
 // program is killed.
 class VirtualMouse {
  public:
+  // `declare` declares the device's events on the open descriptor; false when one is refused.
+  using Declare = bool (*)(int fd);
+  VirtualMouse(const char* name, Declare declare) : name_(name), declare_(declare) {}
   ~VirtualMouse() {
     if (fd_ < 0) return;
     ioctl(fd_, UI_DEV_DESTROY);
@@ -87,15 +94,9 @@ class VirtualMouse {
     std::memset(&setup, 0, sizeof setup);
     setup.id.bustype = BUS_VIRTUAL;
     setup.id.version = 1;
-    std::strncpy(setup.name, kVirtualMouseName, UINPUT_MAX_NAME_SIZE - 1);
-    // The middle button is declared and never sent: libinput turns left and right pressed
-    // together into a middle click (a paste) on a mouse without one, whatever it is told.
+    std::strncpy(setup.name, name_, UINPUT_MAX_NAME_SIZE - 1);
     const bool made =
-        ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
-        ioctl(fd, UI_SET_KEYBIT, BTN_MIDDLE) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0 &&
-        ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 && ioctl(fd, UI_SET_RELBIT, REL_X) == 0 &&
-        ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 && ioctl(fd, UI_DEV_SETUP, &setup) == 0 &&
-        ioctl(fd, UI_DEV_CREATE) == 0;
+        declare_(fd) && ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ioctl(fd, UI_DEV_CREATE) == 0;
     if (!made) {
       reason = std::string("the device cannot be made: ") + std::strerror(errno);
       close(fd);
@@ -104,17 +105,56 @@ class VirtualMouse {
     char name[64] = {};
     if (ioctl(fd, UI_GET_SYSNAME(sizeof name - 1), name) >= 0) sysName_ = name;
     fd_ = fd;
-    Trace("desktop: made the virtual mouse \"%s\" (%s)", kVirtualMouseName, sysName_.c_str());
+    Trace("desktop: made the virtual device \"%s\" (%s)", name_, sysName_.c_str());
   }
 
+  const char* name_;
+  Declare declare_;
   std::mutex mutex_;
   int fd_ = -1;
   std::string sysName_;
 };
 
+// The middle button is declared and never sent: libinput turns left and right pressed together
+// into a middle click (a paste) on a mouse without one, whatever it is told.
+bool DeclareButtons(int fd) {
+  return ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
+         ioctl(fd, UI_SET_KEYBIT, BTN_MIDDLE) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0;
+}
+
+bool DeclareMouse(int fd) {
+  return DeclareButtons(fd) && ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
+         ioctl(fd, UI_SET_RELBIT, REL_X) == 0 && ioctl(fd, UI_SET_RELBIT, REL_Y) == 0;
+}
+
+bool DeclareAxis(int fd, unsigned short code) {
+  uinput_abs_setup axis;
+  std::memset(&axis, 0, sizeof axis);
+  axis.code = code;
+  axis.absinfo.minimum = 0;
+  axis.absinfo.maximum = kTabletAxisMax;
+  return ioctl(fd, UI_SET_ABSBIT, code) == 0 && ioctl(fd, UI_ABS_SETUP, &axis) == 0;
+}
+
+// No BTN_TOOL_* and no INPUT_PROP_DIRECT: a pointer that moves to places, not a pen or a touch
+// screen.
+bool DeclareTablet(int fd) {
+  return DeclareButtons(fd) && ioctl(fd, UI_SET_EVBIT, EV_ABS) == 0 && DeclareAxis(fd, ABS_X) &&
+         DeclareAxis(fd, ABS_Y);
+}
+
 VirtualMouse& TheVirtualMouse() {
-  static VirtualMouse mouse;
+  static VirtualMouse mouse(kVirtualMouseName, DeclareMouse);
   return mouse;
+}
+
+// Made on the first run that puts the pointer at places, and kept like the mouse: a desktop
+// drops what the tablet sends in its first second, which costs a place that the next packet
+// gives again, where it would lose a relative step for good. A glove that moves by steps
+// leaves the desktop with the one pointer device it had.
+VirtualMouse& TheVirtualTablet() {
+  static VirtualMouse tablet(kVirtualTabletName, DeclareTablet);
+  return tablet;
 }
 
 class UinputDesktop : public Desktop {
@@ -143,10 +183,43 @@ class UinputDesktop : public Desktop {
     TraceDetail("desktop: pointer by (%d, %d)", dx, dy);
   }
 
+  // The tablet's range spans the desktop's screens, whatever their size in pixels: the place
+  // goes as it is, in the axes' units. A place that is where the tablet put the pointer last
+  // sends nothing.
+  void PlaceCursor(double across, double down) override {
+    if (tablet_ < 0) {
+      std::string reason;
+      tablet_ = TheVirtualTablet().Get(reason);
+      if (tablet_ < 0) {
+        if (!tabletTold_) Trace("desktop: cannot make the virtual tablet: %s", reason.c_str());
+        tabletTold_ = true;
+        return;
+      }
+    }
+    const int x = PixelOf(across, kTabletAxisMax + 1);
+    const int y = PixelOf(down, kTabletAxisMax + 1);
+    input_event events[3];
+    size_t count = 0;
+    if (x != tabletX_) events[count++] = Event(EV_ABS, ABS_X, x);
+    if (y != tabletY_) events[count++] = Event(EV_ABS, ABS_Y, y);
+    if (count == 0) return;
+    events[count++] = Event(EV_SYN, SYN_REPORT, 0);
+    if (!WriteEvents(tablet_, events, count)) {
+      Trace("desktop: place lost: %s", std::strerror(errno));
+      return;
+    }
+    tabletX_ = x;
+    tabletY_ = y;
+    TraceDetail("desktop: pointer to (%d, %d) of %d", x, y, kTabletAxisMax);
+  }
+
+  // Buttons come from the device that moves the pointer, or a desktop may take them as another
+  // pointer's.
   void SendButton(MouseButton button, bool down) override {
     const unsigned short code = button == MouseButton::Left ? BTN_LEFT : BTN_RIGHT;
     const input_event events[] = {Event(EV_KEY, code, down ? 1 : 0), Event(EV_SYN, SYN_REPORT, 0)};
-    if (!WriteEvents(fd_, events, 2)) Trace("desktop: button lost: %s", std::strerror(errno));
+    if (!WriteEvents(tablet_ >= 0 ? tablet_ : fd_, events, 2))
+      Trace("desktop: button lost: %s", std::strerror(errno));
     Trace("desktop: button %s %s", button == MouseButton::Left ? "left" : "right",
           down ? "down" : "up");
   }
@@ -154,7 +227,11 @@ class UinputDesktop : public Desktop {
   void SetScreenSaverActive(bool active) override { saver_.SetActive(active); }
 
  private:
-  int fd_;  // the process's virtual mouse, which outlives every run
+  int fd_;           // the process's virtual mouse, which outlives every run
+  int tablet_ = -1;  // the process's virtual tablet, once this desktop has placed the pointer
+  bool tabletTold_ = false;
+  int tabletX_ = -1;  // where this desktop put the tablet's axes last
+  int tabletY_ = -1;
   SessionScreenSaver saver_;
 };
 
@@ -169,6 +246,7 @@ std::string UinputProblem(const std::string& reason) {
 }  // namespace
 
 std::string VirtualMouseSysName() { return TheVirtualMouse().SysName(); }
+std::string VirtualTabletSysName() { return TheVirtualTablet().SysName(); }
 
 bool MakeVirtualMouse(std::string& reason) { return TheVirtualMouse().Get(reason) >= 0; }
 

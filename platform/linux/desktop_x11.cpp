@@ -67,6 +67,13 @@ class X11Desktop : public Desktop {
     TraceDetail("desktop: pointer to (%d, %d)", x, y);
   }
 
+  // The root window spans every monitor of the screen.
+  bool GetDesktopSize(int& width, int& height) override {
+    width = DisplayWidth(display_, screen_);
+    height = DisplayHeight(display_, screen_);
+    return width > 0 && height > 0;
+  }
+
   void MoveCursorBy(int dx, int dy) override {
     if (!relative_) {
       // As first built: ask the server where the pointer is (a round trip), then set it.

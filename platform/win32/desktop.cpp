@@ -31,6 +31,22 @@ class Win32Desktop : public Desktop {
     TraceDetail("desktop: pointer to (%d, %d)", x, y);
   }
 
+  // The virtual screen: the rectangle around every monitor, whose top left corner may lie left
+  // of or above the main monitor's (negative coordinates).
+  bool GetDesktopSize(int& width, int& height) override {
+    width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return width > 0 && height > 0;
+  }
+
+  void PlaceCursor(double across, double down) override {
+    int width = 0;
+    int height = 0;
+    if (!GetDesktopSize(width, height)) return;
+    SetCursorPos(GetSystemMetrics(SM_XVIRTUALSCREEN) + PixelOf(across, width),
+                 GetSystemMetrics(SM_YVIRTUALSCREEN) + PixelOf(down, height));
+  }
+
   void SendButton(MouseButton button, bool down) override {
     // One mouse input carrying the button flag alone: no motion, no wheel data, no extra
     // information, time 0 so that the system stamps it; it happens where the pointer is.

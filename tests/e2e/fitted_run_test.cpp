@@ -14,9 +14,7 @@
 
 #include "pointer/feel.h"
 #include "pointer/feel_store.h"
-#include "tests/e2e/glove_sample.h"
-#include "tests/e2e/linked_glove.h"
-#include "tests/e2e/session.h"
+#include "tests/e2e/feel_run.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
@@ -27,8 +25,6 @@ using e2e::Pointer;
 using e2e::Sample;
 using testing::ElementsAre;
 
-constexpr int kComport = 3;
-
 // The values of most cases: speeds that stay on the screen for two seconds.
 Feel TableFeel() {
   Feel feel;
@@ -38,50 +34,9 @@ Feel TableFeel() {
   return feel;
 }
 
-class FittedRun : public testing::Test {
+class FittedRun : public e2e::FeelRun {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(wxInitialize());
-    ASSERT_NO_FATAL_FAILURE(e2e::OpenLinkedGlove(kComport, glove_));
-    session_.WriteProject({{"fitted glove", 0, kComport}});
-    session_.Start();
-    ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
-    session_.ClickFirstRow();
-  }
-
-  void TearDown() override {
-    if (running_) StopRun();
-    session_.x().SendDeleteWindow(session_.Frame());
-    EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
-    wxUninitialize();
-  }
-
-  // The run starts with the feel of the file as it is then.
-  void StartRun(const Feel& feel) {
-    std::string error;
-    ASSERT_TRUE(SaveFeel(1, feel, error)) << error;
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStart();
-    ASSERT_TRUE(glove_->WaitForCommands(before + 1, 5000));
-    running_ = true;
-  }
-  // Level packets while Stop is clicked, so that the worker sees the stop at once.
-  void StopRun() {
-    std::atomic<bool> done{false};
-    std::thread level([&] {
-      const auto bytes = sim::PacketBytes(Sample(0, 0));
-      while (!done) {
-        glove_->Send(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStop();
-    EXPECT_TRUE(glove_->WaitForCommands(before + 1, 6000));
-    done = true;
-    level.join();
-    running_ = false;
-  }
+  FittedRun() : FeelRun("fitted glove") {}
 
   // `count` packets of the tilt at `rate` a second, each at its moment; the moment of the last.
   Clock::time_point Stream(double tiltX, double tiltY, int rate, int count) {
@@ -116,10 +71,6 @@ class FittedRun : public testing::Test {
     const Pointer to = session_.x().Query();
     return {to.x - from.x, to.y - from.y, std::chrono::duration<double>(end - filled).count()};
   }
-
-  e2e::Session session_;
-  std::unique_ptr<sim::SimGlove> glove_;
-  bool running_ = false;
 };
 
 // Within 5 % of speed x time, and one pixel for the fractions carried at either end.

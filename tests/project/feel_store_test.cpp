@@ -118,7 +118,7 @@ TEST_F(FeelFile, badEntries_makeThatGloveClassic_withTheReason) {
   } cases[] = {
       {1, "dead_zone 'eight' is not a number"},
       {2, "fastest 9000 is out of range: give 10 to 5000 (the slowest to 5000)"},
-      {3, "way 'sideways' is neither classic nor fitted"},
+      {3, "way 'sideways' is neither classic, fitted nor position"},
       {4, ""},  // classic anyway: its values do not matter to a run
       {5, ""},
   };
@@ -241,6 +241,84 @@ TEST_F(FeelFile, change_setsOnlyTheValuesGiven_overTheGroupAsItIsNow) {
   }));
   EXPECT_EQ(error, "refused");
   EXPECT_EQ(ReadText(FeelStore::FileName()), before);
+}
+
+// The position way: its way and its steadying read back as saved; back to fitted, a changed
+// steadying is kept for later.
+TEST_F(FeelFile, positionWay_wayAndSteadyingReadBackAsSaved) {
+  Feel feel;
+  feel.way = Feel::Way::kPosition;
+  feel.reachLeft = 33;
+  feel.minCutoff = 0.75;
+  feel.beta = 0.125;
+  feel.still = 2.5;
+  feel.clickHold = 220;
+  std::string error;
+  ASSERT_TRUE(SaveFeel(4, feel, error)) << error;
+  EXPECT_THAT(ReadText(FeelStore::FileName()), HasSubstr("way=position\n"
+                                                         "dead_zone=8\n"));
+  std::string problem = "unset";
+  const Feel back = ReadFeel(4, &problem);
+  EXPECT_EQ(problem, "");
+  EXPECT_TRUE(back.position());
+  EXPECT_EQ(back.reachLeft, 33);
+  for (int v = 0; v < kSteadyValues; ++v)
+    EXPECT_EQ(SteadyValueOf(back, static_cast<SteadyValue>(v)),
+              SteadyValueOf(feel, static_cast<SteadyValue>(v)))
+        << SteadyValueName(static_cast<SteadyValue>(v));
+
+  // Back to fitted: the steadying changed from its defaults is kept for later.
+  FeelChange fitted;
+  fitted.way = Feel::Way::kFitted;
+  ASSERT_TRUE(SaveFeel(4, fitted, error)) << error;
+  FeelStore store;
+  store.Load();
+  EXPECT_TRUE(store.FeelOf(4).fitted());
+  EXPECT_EQ(store.StoredFeelOf(4).clickHold, 220);
+}
+
+// A classic or fitted glove whose steadying was never changed is written as it was before the
+// position way: no keys it does not use.
+TEST_F(FeelFile, otherWaysWithDefaultSteadying_writeNoSteadyingKeys) {
+  for (Feel::Way way : {Feel::Way::kClassic, Feel::Way::kFitted}) {
+    Feel feel;
+    feel.way = way;
+    std::string error;
+    ASSERT_TRUE(SaveFeel(1, feel, error)) << error;
+    const std::string text = ReadText(FeelStore::FileName());
+    for (const char* key : {"min_cutoff", "beta", "still", "click_hold"})
+      EXPECT_THAT(text, Not(HasSubstr(key)));
+  }
+}
+
+// A steadying value out of range or not a number makes the glove classic with the reason.
+TEST_F(FeelFile, positionWay_storedValueOutOfOrder_movesClassicWithTheReason) {
+  Write(
+      "[1]\nway=position\nstill=12\n"
+      "[2]\nway=position\nclick_hold=soon\n"
+      "[3]\nway=position\nmin_cutoff=0\nbeta=0\nstill=0\nclick_hold=0\n"
+      "[4]\nway=fitted\nbeta=99\n");
+  const std::string file = FeelStore::FileName();
+  const struct {
+    std::int32_t id;
+    const char* problem;
+    bool position;
+  } cases[] = {
+      {1, "still 12 is out of range: give 0 to 10", false},
+      {2, "click_hold 'soon' is not a number", false},
+      {3, "", true},  // every steadying off
+      {4, "beta 99 is out of range: give 0 to 10", false},
+  };
+  const auto where = [&](std::int32_t id) {
+    return "glove " + std::to_string(id) + " in " + file + ": ";
+  };
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(store.FeelOf(c.id, &problem).position(), c.position) << c.id;
+    EXPECT_EQ(problem, *c.problem ? where(c.id) + c.problem : std::string()) << c.id;
+  }
 }
 
 }  // namespace

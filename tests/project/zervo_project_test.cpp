@@ -870,4 +870,58 @@ TEST_F(ZervoProject, labelTheFileCannotHold_refusedWithItsCharacters) {
   }
 }
 
+// The position way: set with its steadying, shown with it, named by check; its values out of
+// range refused with the option, the value and the range, and feel.ini as it was.
+TEST_F(ZervoProject, feel_positionWay_setShownCheckedAndRefused) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "right"}).status, 0);
+  ToolRun run = Tool({"feel", "1", "--position", "--min-cutoff", "0.5", "--beta", "0.1", "--still",
+                      "2", "--click-hold", "200", "--reach", "30"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "Glove 1 \"hand\" now moves by the position way")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  click hold   200 ms\n")) << run.out;
+  FeelStore store;
+  ASSERT_EQ(store.Load(), platform::ReadResult::kWhole);
+  const Feel feel = store.FeelOf(1);
+  EXPECT_TRUE(feel.position());
+  EXPECT_EQ(feel.minCutoff, 0.5);
+  EXPECT_EQ(feel.beta, 0.1);
+  EXPECT_EQ(feel.still, 2);
+  EXPECT_EQ(feel.clickHold, 200);
+  EXPECT_EQ(feel.reachUp, 30);
+
+  run = Tool({"feel", "1"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out, "moves by the position way (the pointer where the hand points):"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "  min cutoff   0.5 Hz\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  still        2 degrees\n")) << run.out;
+  run = Tool({"check"});
+  EXPECT_TRUE(Contains(run.out, "the position way (dead zone 8, reach left 30")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "still 2, click hold 200)")) << run.out;
+
+  const std::string saved = ReadText(FeelStore::FileName());
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--min-cutoff", "31"}, "--min-cutoff 31 is out of range: give 0 to 30"},
+      {{"--min-cutoff", "-1"}, "--min-cutoff -1 is out of range: give 0 to 30"},
+      {{"--beta", "10.5"}, "--beta 10.5 is out of range: give 0 to 10"},
+      {{"--still", "11"}, "--still 11 is out of range: give 0 to 10"},
+      {{"--click-hold", "1001"}, "--click-hold 1001 is out of range: give 0 to 1000"},
+      {{"--click-hold", "soon"}, "bad number 'soon'"},
+      {{"--position", "--fitted"}, "--fitted excludes --position"},
+      {{"--classic", "--position"}, "excludes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = {"feel", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run = Tool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    EXPECT_EQ(ReadText(FeelStore::FileName()), saved);
+  }
+}
+
 }  // namespace

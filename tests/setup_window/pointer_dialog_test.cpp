@@ -577,4 +577,67 @@ TEST_F(PointerDialogTest, measure_gloveFallsSilent_endsWithTheReason_valuesUncha
   EXPECT_FALSE(fs::exists(FeelFile()));
 }
 
+// ---- The position way -----------------------------------------------------------------------
+
+// From the keyboard: the position way chosen, its steadying's rows come alive (named, each with
+// its letter), a click hold out of range refused with its range and the keyboard on it, then
+// Save: the glove's group says position with the values typed.
+TEST_F(PointerDialogTest, keyboard_positionWayAndSteadying_refusedOutOfRangeThenSaved) {
+  TiltedGlove glove(kPort);
+  ScriptedUser user;
+  PointerDialog* dialog = nullptr;
+  const auto type = [&](char letter, SteadyValue value, const char* text) {
+    wxTextCtrl* number = dialog->row(value).number();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Key(dialog, letter, wxMOD_ALT);
+      if (RunUntil([&] { return wxWindow::FindFocus() == number; }, 1000)) break;
+    }
+    RunFor(50);
+    EXPECT_EQ(wxWindow::FindFocus(), number) << number->GetName();
+    keyboard.Text(text);
+  };
+  OnceStreaming(user, dialog,
+                [&] {
+                  EXPECT_FALSE(dialog->positionChoice()->GetLabel().empty());
+                  for (int v = 0; v < kSteadyValues; ++v) {
+                    ValueRow& row = dialog->row(static_cast<SteadyValue>(v));
+                    EXPECT_THAT(row.number()->GetName().utf8_string(), testing::EndsWith("Number"));
+                    EXPECT_THAT(row.label()->GetLabel().utf8_string(), HasSubstr("&")) << v;
+                    EXPECT_FALSE(row.number()->IsEnabled()) << "classic: nothing to steady";
+                  }
+                  Over(dialog);
+                  Key(dialog, 'p', wxMOD_ALT);
+                })
+      .Then(
+          "position chosen", [&] { return dialog->row(SteadyValue::kStill).number()->IsEnabled(); },
+          [&] {
+            EXPECT_TRUE(dialog->row(FeelValue::kReachLeft).number()->IsEnabled());
+            type('z', SteadyValue::kStill, "2");
+            type('h', SteadyValue::kClickHold, "1001");
+            Key(dialog, 's', wxMOD_ALT);
+          })
+      .Then(
+          "the click hold refused",
+          [&] { return LowerStatus(*dialog).find("click hold 1001") != std::string::npos; },
+          [&] {
+            EXPECT_THAT(LowerStatus(*dialog), HasSubstr("give 0 to 1000"));
+            EXPECT_EQ(wxWindow::FindFocus(), dialog->row(SteadyValue::kClickHold).number());
+            EXPECT_FALSE(fs::exists(FeelFile())) << "nothing saved";
+            dialog->row(SteadyValue::kClickHold).number()->SetValue("200");
+          })
+      .Then(
+          "the click hold typed again",
+          [&] { return dialog->row(SteadyValue::kClickHold).number()->GetValue() == "200"; },
+          [&] { Key(dialog, 's', wxMOD_ALT); });
+  OpenDialogFor(user);
+  ASSERT_TRUE(DoneAndClosed(user));
+
+  const Feel feel = StoredFeel(1);
+  EXPECT_TRUE(feel.position());
+  EXPECT_EQ(feel.still, 2);
+  EXPECT_EQ(feel.clickHold, 200);
+  EXPECT_EQ(feel.minCutoff, Feel().minCutoff);
+  EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
+}
+
 }  // namespace

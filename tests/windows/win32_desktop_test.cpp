@@ -116,6 +116,30 @@ TEST_F(WineDesktop, stepPastEdge_stopsAtEdge) {
   EXPECT_EQ(XPointer(), (Point{width - 1, height - 1}));
 }
 
+// A place of the whole desktop, as fractions of it, lands on the pixel the fractions give of
+// the virtual screen, its edges and corners included; beyond them it stays at the edge.
+TEST_F(WineDesktop, moveCursorTo_placesThePointerOnTheVirtualScreen) {
+  const std::string geometry = Xdotool("getdisplaygeometry --shell");
+  const int width = ShellValue(geometry, "WIDTH");
+  const int height = ShellValue(geometry, "HEIGHT");
+  const struct {
+    double across, down;
+    Point expected;
+  } cases[] = {
+      {0.5, 0.5, {(width - 1 + 1) / 2, (height - 1 + 1) / 2}},
+      {0, 0, {0, 0}},
+      {1, 1, {width - 1, height - 1}},
+      {0.25,
+       0.75,
+       {static_cast<int>((width - 1) * 0.25 + 0.5), static_cast<int>((height - 1) * 0.75 + 0.5)}},
+      {-0.5, 1.5, {0, height - 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(actions_->MoveCursorTo(c.across, c.down), 1);
+    EXPECT_EQ(XPointer(), c.expected) << "at " << c.across << ", " << c.down;
+  }
+}
+
 // ---- buttons and the screen saver ------------------------------------------------------------
 
 TEST_F(WineDesktop, buttons_pressAndRelease_andSwitchScreenSaver) {

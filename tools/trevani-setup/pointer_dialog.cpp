@@ -35,6 +35,13 @@ constexpr RowLook kRows[kFeelValues] = {
     {"F&astest speed", "fastest", 10, 5000, 10}, {"Cur&ve", "curve", 0.5, 4, 0.1},
     {"Centre &X", "centreX", -60, 60, 1},        {"Centre &Y", "centreY", -60, 60, 1},
 };
+// The same for the position way's steadying, in the order of SteadyValue.
+constexpr RowLook kSteadyRows[kSteadyValues] = {
+    {"Smoothing &cut-off", "minCutoff", 0, 30, 0.1},
+    {"Smoothing &beta", "beta", 0, 10, 0.01},
+    {"Still &zone", "still", 0, 10, 0.1},
+    {"Click &hold", "clickHold", 0, 1000, 10},
+};
 
 // The mnemonics of the values' labels, for the keyboard: Alt and the letter goes to the number.
 int Mnemonic(const char* label) {
@@ -81,8 +88,14 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
                         "&Fitted to this hand: a centre, a dead zone, a speed curve and "
                         "each direction's reach",
                         wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "fittedChoice");
+  position_ =
+      new wxRadioButton(panel, wxID_ANY,
+                        "&Position: the pointer where the hand points, steadied at rest "
+                        "and at the click",
+                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "positionChoice");
   inner->Add(classic_, 0, wxLEFT | wxRIGHT, gap);
   inner->Add(fitted_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
+  inner->Add(position_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
 
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   auto* grid = new wxFlexGridSizer(4, FromDIP(4), 0);
@@ -98,6 +111,19 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
     keys.emplace_back(wxACCEL_ALT, Mnemonic(look.label), ID_FIRST_VALUE + i);
     Bind(
         wxEVT_MENU, [this, i](wxCommandEvent&) { rows_[i]->Focus(); }, ID_FIRST_VALUE + i);
+  }
+  for (int i = 0; i < kSteadyValues; ++i) {
+    const SteadyValue value = static_cast<SteadyValue>(i);
+    const RowLook& look = kSteadyRows[i];
+    steadyRows_.push_back(
+        std::make_unique<ValueRow>(panel, grid,
+                                   ValueRow::Look{look.label, look.name, SteadyValueUnit(value),
+                                                  look.low, look.high, look.step},
+                                   [this] { OnChanged(); }));
+    const int id = ID_FIRST_VALUE + kFeelValues + i;
+    keys.emplace_back(wxACCEL_ALT, Mnemonic(look.label), id);
+    Bind(
+        wxEVT_MENU, [this, i](wxCommandEvent&) { steadyRows_[i]->Focus(); }, id);
   }
   middle->Add(grid, 1, wxEXPAND | wxALL, gap);
   dial_ = new TiltDial(panel);
@@ -129,6 +155,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
 
   classic_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnChanged(); });
   fitted_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnChanged(); });
+  position_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnChanged(); });
   Bind(wxEVT_BUTTON, &PointerDialog::OnMeasure, this, ID_MEASURE);
   Bind(wxEVT_BUTTON, &PointerDialog::OnSave, this, wxID_SAVE);
   Bind(wxEVT_TIMER, &PointerDialog::OnTimer, this);
@@ -138,7 +165,7 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   FitToScreen(panel, middle, intro, introText);
   opened_ = stored;
   ShowValues(stored);
-  (stored.fitted() ? fitted_ : classic_)->SetFocus();
+  WayChoice(stored.way)->SetFocus();
   if (!readable)
     notice_ = wxString::FromUTF8(Sentence(readError)) +
               (store.damaged() ? " Nothing can be saved until the file is mended or removed."
@@ -155,18 +182,37 @@ PointerDialog::~PointerDialog() {
   live_.Stop();
 }
 
+Feel::Way PointerDialog::ChosenWay() const {
+  if (position_->GetValue()) return Feel::Way::kPosition;
+  return fitted_->GetValue() ? Feel::Way::kFitted : Feel::Way::kClassic;
+}
+
+wxRadioButton* PointerDialog::WayChoice(Feel::Way way) const {
+  if (way == Feel::Way::kPosition) return position_;
+  return way == Feel::Way::kFitted ? fitted_ : classic_;
+}
+
+ValueRow& PointerDialog::RowAt(int index) {
+  return index < kFeelValues ? *rows_[index] : *steadyRows_[index - kFeelValues];
+}
+
 void PointerDialog::ShowValues(const Feel& feel) {
-  (feel.fitted() ? fitted_ : classic_)->SetValue(true);
+  WayChoice(feel.way)->SetValue(true);
   for (int i = 0; i < kFeelValues; ++i) rows_[i]->Set(FeelValueOf(feel, static_cast<FeelValue>(i)));
+  for (int i = 0; i < kSteadyValues; ++i)
+    steadyRows_[i]->Set(SteadyValueOf(feel, static_cast<SteadyValue>(i)));
   OnChanged();
 }
 
 Feel PointerDialog::Typed() const {
   Feel feel;
-  feel.way = fitted_->GetValue() ? Feel::Way::kFitted : Feel::Way::kClassic;
+  feel.way = ChosenWay();
   for (int i = 0; i < kFeelValues; ++i)
     SetFeelValue(feel, static_cast<FeelValue>(i),
                  rows_[i]->Value().value_or(std::numeric_limits<double>::quiet_NaN()));
+  for (int i = 0; i < kSteadyValues; ++i)
+    SetSteadyValue(feel, static_cast<SteadyValue>(i),
+                   steadyRows_[i]->Value().value_or(std::numeric_limits<double>::quiet_NaN()));
   return feel;
 }
 
@@ -187,6 +233,23 @@ std::optional<Feel> PointerDialog::Values(std::string* problem, int* row) const 
     if (why.empty()) continue;
     if (problem) *problem = why;
     if (row) *row = i;
+    return std::nullopt;
+  }
+  for (int i = 0; i < kSteadyValues; ++i) {
+    const SteadyValue value = static_cast<SteadyValue>(i);
+    std::string why;
+    if (!steadyRows_[i]->Value()) {
+      const FeelRange range = SteadyRangeOf(value);
+      why = wxString::Format("%s \"%s\" is not a number: give %s to %s", SteadyValueName(value),
+                             steadyRows_[i]->number()->GetValue(), Number(range.low),
+                             Number(range.high))
+                .utf8_string();
+    } else {
+      why = SteadyValueProblem(feel, value);
+    }
+    if (why.empty()) continue;
+    if (problem) *problem = why;
+    if (row) *row = kFeelValues + i;
     return std::nullopt;
   }
   if (problem) problem->clear();
@@ -225,15 +288,16 @@ void PointerDialog::FitToScreen(wxWindow* panel, wxBoxSizer* middle, wxStaticTex
 void PointerDialog::SetStatus(const wxString& text) { SetStatusLine(status_, this, text); }
 
 void PointerDialog::OnChanged() {
-  const bool fitted = fitted_->GetValue();
-  for (auto& row : rows_) row->Enable(fitted && !measure_);
+  const Feel::Way way = ChosenWay();
+  for (auto& row : rows_) row->Enable(way != Feel::Way::kClassic && !measure_);
+  for (auto& row : steadyRows_) row->Enable(way == Feel::Way::kPosition && !measure_);
   save_->Enable(canSave_ && !measure_);
   std::string problem;
   if (const std::optional<Feel> feel = Values(&problem)) {
     shown_ = *feel;
     if (!measure_ && state_ == LiveGlove::State::kStreaming) SetStatus(StreamingText());
   } else {
-    shown_.way = fitted ? Feel::Way::kFitted : Feel::Way::kClassic;
+    shown_.way = way;
     if (!measure_) SetStatus(wxString::FromUTF8(Sentence(problem)));
   }
   UpdateDial();
@@ -258,7 +322,7 @@ void PointerDialog::UpdateDial() {
   view.live = shot_.live;
   view.angle[0] = shot_.angle[0];
   view.angle[1] = shot_.angle[1];
-  view.fitted = shown_.fitted();
+  view.fitted = !shown_.classic();  // the position way's dead zone and reaches too
   view.centre[0] = shown_.centreX;
   view.centre[1] = shown_.centreY;
   view.deadZone = shown_.deadZone;
@@ -398,7 +462,7 @@ void PointerDialog::EndMeasure(const wxString& why) {
 void PointerDialog::KeepFocus() {
   // A control that was disabled under the keyboard leaves it nowhere: it goes to the way.
   const wxWindow* focus = FindFocus();
-  if (!focus || !focus->IsEnabled()) (fitted_->GetValue() ? fitted_ : classic_)->SetFocus();
+  if (!focus || !focus->IsEnabled()) WayChoice(ChosenWay())->SetFocus();
 }
 
 void PointerDialog::OnSave(wxCommandEvent&) {
@@ -409,7 +473,7 @@ void PointerDialog::OnSave(wxCommandEvent&) {
   if (!feel) {
     SetStatus(wxString::FromUTF8(Sentence(problem)));
     // The keyboard goes to the value refused, when it can take it.
-    if (rows_[row]->number()->IsEnabled()) rows_[row]->Focus();
+    if (RowAt(row).number()->IsEnabled()) RowAt(row).Focus();
     return;
   }
   // Only what differs from what was shown at the start goes in, over the group as it is now:
@@ -420,6 +484,11 @@ void PointerDialog::OnSave(wxCommandEvent&) {
     const FeelValue value = static_cast<FeelValue>(i);
     if (FeelValueOf(*feel, value) != FeelValueOf(opened_, value))
       change.Set(value, FeelValueOf(*feel, value));
+  }
+  for (int i = 0; i < kSteadyValues; ++i) {
+    const SteadyValue value = static_cast<SteadyValue>(i);
+    if (SteadyValueOf(*feel, value) != SteadyValueOf(opened_, value))
+      change.Set(value, SteadyValueOf(*feel, value));
   }
   const FeelCheck inRange = [](const Feel& result) {
     const std::string problem = FeelProblem(result);

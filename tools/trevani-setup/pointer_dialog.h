@@ -1,5 +1,6 @@
-// The pointer's feel of one glove in a dialog: the way its tilt moves the pointer (classic or
-// fitted), each value of the fitted motion with a slider and a number, Measure (hold the hand
+// The pointer's feel of one glove in a dialog: the way its tilt moves the pointer (classic,
+// fitted or position), each value of the fitted motion and of the position way's steadying with
+// a slider and a number, Measure (hold the hand
 // as it rests, then tilt it as far as is comfortable each way, as zervo-project feel --measure
 // asks), and the tilt dial with the speed the hand's tilt gives now. Save writes the glove's
 // group of feel.ini (the project file is never touched); a value out of range is refused with
@@ -45,7 +46,9 @@ class PointerDialog : public wxDialog {
   // The dialog's parts, for tests.
   wxRadioButton* classicChoice() const { return classic_; }
   wxRadioButton* fittedChoice() const { return fitted_; }
+  wxRadioButton* positionChoice() const { return position_; }
   ValueRow& row(FeelValue value) { return *rows_[static_cast<int>(value)]; }
+  ValueRow& row(SteadyValue value) { return *steadyRows_[static_cast<int>(value)]; }
   TiltDial* dial() const { return dial_; }
   wxStaticText* status() const { return status_; }
   wxButton* measureButton() const { return measureButton_; }
@@ -66,6 +69,10 @@ class PointerDialog : public wxDialog {
   void FeedMeasure();
   void EndMeasure(const wxString& why);
   void KeepFocus();
+  Feel::Way ChosenWay() const;
+  wxRadioButton* WayChoice(Feel::Way way) const;
+  // The row of the `index`th value refused: the motion's values, then the steadying's.
+  ValueRow& RowAt(int index);
   void OnMeasure(wxCommandEvent& event);
   void OnSave(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -85,7 +92,9 @@ class PointerDialog : public wxDialog {
 
   wxRadioButton* classic_ = nullptr;
   wxRadioButton* fitted_ = nullptr;
+  wxRadioButton* position_ = nullptr;
   std::vector<std::unique_ptr<ValueRow>> rows_;
+  std::vector<std::unique_ptr<ValueRow>> steadyRows_;
   TiltDial* dial_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxButton* measureButton_ = nullptr;

@@ -32,6 +32,20 @@ void PrintValues(const Feel& feel) {
   }
 }
 
+// The steadying of the position way, after its other values.
+void PrintSteadying(const Feel& feel) {
+  for (int v = 0; v < kSteadyValues; ++v) {
+    const SteadyValue value = static_cast<SteadyValue>(v);
+    std::printf("  %-12s %s %s\n", SteadyValueName(value),
+                Number(SteadyValueOf(feel, value)).c_str(), SteadyValueUnit(value));
+  }
+}
+
+const char* WayText(const Feel& feel) {
+  if (feel.position()) return "position way (the pointer where the hand points)";
+  return feel.fitted() ? "fitted motion" : "classic rules";
+}
+
 // The first value out of range in `result`; one the user gave is named by the option that gave
 // it ("--reach 5 is out of range: ...").
 std::string Refusal(const Feel& result, const FeelRequest& request) {
@@ -45,6 +59,14 @@ std::string Refusal(const Feel& result, const FeelRequest& request) {
       return option + ": " + problem;
     return option + problem.substr(std::string(FeelValueName(value)).size());
   }
+  for (int v = 0; v < kSteadyValues; ++v) {
+    const SteadyValue value = static_cast<SteadyValue>(v);
+    const std::string problem = SteadyValueProblem(result, value);
+    if (problem.empty()) continue;
+    const std::string& option = request.steadyOptions[v];
+    if (option.empty()) return problem;
+    return option + problem.substr(std::string(SteadyValueName(value)).size());
+  }
   return std::string();
 }
 
@@ -55,8 +77,10 @@ std::string Named(const DataGlove& glove) {
 }  // namespace
 
 bool FeelRequest::any() const {
-  if (fitted || classic) return true;
+  if (fitted || classic || position) return true;
   for (const std::optional<double>& value : values)
+    if (value) return true;
+  for (const std::optional<double>& value : steady)
     if (value) return true;
   return false;
 }
@@ -75,6 +99,9 @@ int ShowFeel(const Project& project, std::int32_t id) {
   const Feel values = store.StoredFeelOf(id, &stored);
   if (feel.fitted()) {
     std::printf("%s moves by the fitted motion:\n", Named(*glove).c_str());
+  } else if (feel.position()) {
+    std::printf("%s moves by the position way (the pointer where the hand points):\n",
+                Named(*glove).c_str());
   } else {
     std::printf(
         "%s moves by the classic rules (a step of a ninth of the tilt on each packet "
@@ -83,6 +110,7 @@ int ShowFeel(const Project& project, std::int32_t id) {
     std::printf("Its fitted values, for zervo-project feel %d --fitted:\n", static_cast<int>(id));
   }
   PrintValues(values);
+  if (feel.position()) PrintSteadying(values);
   if (!problem.empty()) Fail("warning: " + problem + "; so it moves by the classic rules");
   return 0;
 }
@@ -103,13 +131,16 @@ int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request)
   FeelChange change;
   for (int v = 0; v < kFeelValues; ++v)
     if (request.values[v]) change.values[v] = *request.values[v];
+  for (int v = 0; v < kSteadyValues; ++v)
+    if (request.steady[v]) change.steady[v] = *request.steady[v];
   if (request.fitted) change.way = Feel::Way::kFitted;
   if (request.classic) change.way = Feel::Way::kClassic;
+  if (request.position) change.way = Feel::Way::kPosition;
   // Only the values given are refused with a usage error; a stored one that is out of range
   // (a hand-edited file) is named the same way.
   std::string problem;
   const FeelCheck inRange = [&](const Feel& result) {
-    problem = result.fitted() || change.anyValue() ? Refusal(result, request) : std::string();
+    problem = !result.classic() || change.anyValue() ? Refusal(result, request) : std::string();
     return problem;
   };
   Feel feel;
@@ -123,9 +154,9 @@ int SetFeel(const Project& project, std::int32_t id, const FeelRequest& request)
     Fail(error);
     return 1;
   }
-  std::printf("%s now moves by the %s.\n", Named(*glove).c_str(),
-              feel.fitted() ? "fitted motion" : "classic rules");
+  std::printf("%s now moves by the %s.\n", Named(*glove).c_str(), WayText(feel));
   PrintValues(feel);
+  if (feel.position()) PrintSteadying(feel);
   std::printf("Saved in %s\n", FeelStore::FileName().c_str());
   return 0;
 }

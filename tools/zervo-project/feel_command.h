@@ -10,13 +10,20 @@
 #include "pointer/feel.h"
 
 struct FeelRequest {
-  bool fitted = false;   // switch to the fitted motion
-  bool classic = false;  // switch back to the classic rules, keeping the values
-  std::optional<double> values[kFeelValues];  // given on the command line, by FeelValue
-  std::string options[kFeelValues];           // the option that gave each ("--reach")
+  bool fitted = false;    // switch to the fitted motion
+  bool classic = false;   // switch back to the classic rules, keeping the values
+  bool position = false;  // switch to the position way
+  std::optional<double> values[kFeelValues];    // given on the command line, by FeelValue
+  std::string options[kFeelValues];             // the option that gave each ("--reach")
+  std::optional<double> steady[kSteadyValues];  // the same for the steadying, by SteadyValue
+  std::string steadyOptions[kSteadyValues];
   void Give(FeelValue value, double number, const std::string& option) {
     values[static_cast<int>(value)] = number;
     options[static_cast<int>(value)] = option;
+  }
+  void Give(SteadyValue value, double number, const std::string& option) {
+    steady[static_cast<int>(value)] = number;
+    steadyOptions[static_cast<int>(value)] = option;
   }
   bool any() const;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -269,11 +270,12 @@ int main(int argc, char** argv) {
 
   FeelRequest feelRequest;
   bool measure = false;
-  std::string feelValues[kFeelValues], reachAll, centre;
+  std::string feelValues[kFeelValues], steadyValues[kSteadyValues], reachAll, centre;
   CLI::App* feel = app.add_subcommand(
       "feel",
-      "shows or sets how the glove's tilt moves the pointer: the classic rules, or the "
-      "fitted motion with its values (kept in feel.ini beside the project file)");
+      "shows or sets how the glove's tilt moves the pointer: the classic rules, the fitted "
+      "motion, or the position way, with their values (kept in feel.ini beside the project "
+      "file)");
   feel->add_option("id", id, "the glove's id (see list)")
       ->type_name("ID")
       ->required()
@@ -284,7 +286,12 @@ int main(int argc, char** argv) {
       "--classic", feelRequest.classic,
       "moves it by the classic rules again (a step of a ninth of the tilt on each packet beyond "
       "30 degrees); the fitted values are kept");
+  CLI::Option* position = feel->add_flag(
+      "--position", feelRequest.position,
+      "puts the pointer where the hand points: the tilt from the centre to each direction's "
+      "reach spans the desktop to its edge; the other values are kept");
   fitted->excludes(classic);
+  position->excludes(fitted)->excludes(classic);
   std::vector<std::pair<CLI::Option*, FeelValue>> valueOptions;
   const auto value = [&](const char* name, FeelValue which, const char* type, const char* help) {
     CLI::Option* option = feel->add_option(name, feelValues[static_cast<int>(which)], help)
@@ -313,6 +320,25 @@ int main(int argc, char** argv) {
   value("--curve", FeelValue::kCurve, "C",
         "how the speed grows from the slowest to the fastest: 1 evenly, more slowly at first "
         "above 1 (0.5 to 4; 2 at first)");
+  std::vector<std::pair<CLI::Option*, SteadyValue>> steadyOptions;
+  for (auto [name, which, type, help] :
+       {std::tuple{"--min-cutoff", SteadyValue::kMinCutoff, "F",
+                   "the position way's smoothing of a still hand, Hz: lower is steadier, 0 "
+                   "smooths nothing (0 to 30; 1 at first)"},
+        std::tuple{"--beta", SteadyValue::kBeta, "B",
+                   "how fast the smoothing gives way as the hand moves faster (0 to 10; 0.05 at "
+                   "first)"},
+        std::tuple{"--still", SteadyValue::kStill, "D",
+                   "degrees the resting hand may wander without moving the pointer, 0 for none "
+                   "(0 to 10; 0.5 at first)"},
+        std::tuple{"--click-hold", SteadyValue::kClickHold, "MS",
+                   "milliseconds the pointer holds after a press and after a release, 0 for "
+                   "none (0 to 1000; 150 at first)"}}) {
+    CLI::Option* option = feel->add_option(name, steadyValues[static_cast<int>(which)], help)
+                              ->type_name(type)
+                              ->check(FeelNumber());
+    steadyOptions.emplace_back(option, which);
+  }
   feel->add_option("--centre", centre,
                    "the resting hand's tilt, in degrees (-60 to 60 each; 0,0 at first)")
       ->type_name("X,Y")
@@ -368,6 +394,11 @@ int main(int argc, char** argv) {
       feelRequest.Give(which, std::strtod(reachAll.c_str(), nullptr), reach->get_name());
   for (const auto& [option, which] : valueOptions) {
     const std::string& text = feelValues[static_cast<int>(which)];
+    if (!text.empty())
+      feelRequest.Give(which, std::strtod(text.c_str(), nullptr), option->get_name());
+  }
+  for (const auto& [option, which] : steadyOptions) {
+    const std::string& text = steadyValues[static_cast<int>(which)];
     if (!text.empty())
       feelRequest.Give(which, std::strtod(text.c_str(), nullptr), option->get_name());
   }
