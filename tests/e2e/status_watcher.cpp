@@ -1,0 +1,91 @@
+// A stand-in for the desktop's tray: owns org.kde.StatusNotifierWatcher on the session bus of
+// DBUS_SESSION_BUS_ADDRESS, says that a tray (a host) is there, and appends each item that
+// registers to the file named on its command line, one line each:
+//   <the item's bus name> <what it registered: its object path or its bus name>
+// Prints "ready" once it owns the name.
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kInterfaceXml[] =
+    "<node><interface name='org.kde.StatusNotifierWatcher'>"
+    "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
+    "<method name='RegisterStatusNotifierHost'><arg type='s' direction='in'/></method>"
+    "<property name='RegisteredStatusNotifierItems' type='as' access='read'/>"
+    "<property name='IsStatusNotifierHostRegistered' type='b' access='read'/>"
+    "<property name='ProtocolVersion' type='i' access='read'/>"
+    "<signal name='StatusNotifierItemRegistered'><arg type='s'/></signal>"
+    "<signal name='StatusNotifierItemUnregistered'><arg type='s'/></signal>"
+    "<signal name='StatusNotifierHostRegistered'/>"
+    "</interface></node>";
+
+FILE* record = nullptr;
+std::vector<std::string> items;
+
+void OnCall(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
+            const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+            gpointer) {
+  if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+    const gchar* service = nullptr;
+    g_variant_get(parameters, "(&s)", &service);
+    std::fprintf(record, "%s %s\n", sender, service);
+    std::fflush(record);
+    items.push_back(std::string(sender) + service);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
+                                  "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
+                                  g_variant_new("(s)", items.back().c_str()), nullptr);
+    return;
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+GVariant* OnGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                GError**, gpointer) {
+  if (g_strcmp0(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+  if (g_strcmp0(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+  for (const std::string& item : items) g_variant_builder_add(&list, "s", item.c_str());
+  return g_variant_builder_end(&list);
+}
+
+void OnNameAcquired(GDBusConnection*, const gchar*, gpointer) {
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
+void OnNameLost(GDBusConnection*, const gchar*, gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s RECORD-FILE\n", argv[0]);
+    return 2;
+  }
+  record = std::fopen(argv[1], "a");
+  if (!record) return 1;
+  GError* error = nullptr;
+  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!connection) {
+    std::fprintf(stderr, "no session bus: %s\n", error->message);
+    return 1;
+  }
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
+  static const GDBusInterfaceVTable vtable = {OnCall, OnGet, nullptr, {}};
+  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
+                                    &vtable, nullptr, nullptr, nullptr);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
+                               G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, OnNameLost, loop,
+                               nullptr);
+  g_main_loop_run(loop);
+  return 0;
+}
