@@ -6,7 +6,10 @@
 
 #include <gio/gio.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -165,6 +168,10 @@ class StatusIcon : public e2e::HandsFreeOnTheBus {
   void SetUp() override {
     HandsFreeOnTheBus::SetUp();
     session_.WriteProject({{"e2e glove", 0, e2e::kComport}, {"not plugged in", 0, 9}});
+  }
+
+  // The desktop's tray comes: a watcher on the bus.
+  void StartTray() {
     const std::string folder = session_.folder().path();
     watcher_ = std::make_unique<e2e::Program>(
         "/bin/sh",
@@ -185,6 +192,7 @@ class StatusIcon : public e2e::HandsFreeOnTheBus {
 // Through each state of a run, the program's State on the bus, and the icon's picture, title
 // (the text a tray shows as the tooltip) and menu say the same; the menu's items drive the run.
 TEST_F(StatusIcon, followsEachState_andItsMenuPausesResumesStopsAndQuits) {
+  StartTray();
   session_.Start();
   ASSERT_NE(session_.Frame(), 0u) << session_.program().Stderr();
   TrayItem item(Items());
@@ -241,6 +249,50 @@ TEST_F(StatusIcon, followsEachState_andItsMenuPausesResumesStopsAndQuits) {
 
   ASSERT_TRUE(item.Choose("Quit"));
   EXPECT_EQ(session_.program().Wait(10000), 0) << session_.program().Stderr();
+}
+
+// The menu's "Set-up window" starts the set-up program beside this one; the run goes on.
+TEST_F(StatusIcon, setUpWindowChosen_startsTheSetUpProgram) {
+  StartTray();
+  StartOnTheGlove();
+  StartStream(Sample(0, 0));
+  TrayItem item(Items());
+  ASSERT_TRUE(item.Found()) << session_.program().Stderr();
+  ASSERT_TRUE(item.Choose("Set-up window"));
+  const std::string found = e2e::Capture(
+      "xdotool search --sync --onlyvisible --name '^Trevani Glove Set-up$' getwindowpid 2>&1");
+  const int pid = std::atoi(found.c_str());
+  ASSERT_GT(pid, 0) << found;
+  EXPECT_NE(pid, session_.program().pid());
+  EXPECT_EQ(bus_.State(), "running");
+  kill(pid, SIGTERM);
+  CloseAndEnd();
+}
+
+// No tray on the bus: the program starts and runs as ever, and its icon turns up in a tray
+// that comes later.
+TEST_F(StatusIcon, noTrayAtTheStart_programRuns_andTheLaterTrayGetsTheIcon) {
+  const auto start = std::chrono::steady_clock::now();
+  StartOnTheGlove();
+  RecordProperty("start_ms_without_a_tray",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count()));
+  StartStream(Sample(0, 0));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  EXPECT_TRUE(bus_.Call("Pause"));
+  EXPECT_EQ(bus_.AwaitState("paused"), "paused");
+
+  StartTray();
+  TrayItem item(Items());
+  ASSERT_TRUE(item.Found()) << session_.program().Stderr();
+  EXPECT_EQ(TrayItem::Await([&] { return item.Text("IconName"); }, "trevani-paused"),
+            "trevani-paused");
+  ASSERT_TRUE(item.Choose("Resume"));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  CloseAndEnd();
+  EXPECT_EQ(session_.program().Stderr().find("CRITICAL"), std::string::npos)
+      << session_.program().Stderr();
 }
 
 }  // namespace
