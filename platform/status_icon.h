@@ -35,8 +35,9 @@ struct StatusMenu {
 class StatusIcon {
  public:
   virtual ~StatusIcon() = default;
-  // Shows `look`; does nothing where it is what is shown already.
-  virtual void Show(const StatusLook& look) = 0;
+  // Shows `look` (nothing to do where it is what is shown already); false where the system's
+  // tray refused it.
+  virtual bool Show(const StatusLook& look) = 0;
 };
 
 // The icon with its menu, first showing `look`; null where the system can have none now (on

@@ -44,7 +44,7 @@ class IndicatorIcon : public StatusIcon {
     g_rmdir(folder_.c_str());
   }
 
-  void Show(const StatusLook& look) override {
+  bool Show(const StatusLook& look) override {
     if (written_.insert(look.name).second) {
       const std::string file = folder_ + "/" + look.name + ".png";
       if (!look.picture.SaveFile(file, wxBITMAP_TYPE_PNG))
@@ -58,6 +58,7 @@ class IndicatorIcon : public StatusIcon {
     gtk_widget_set_sensitive(GTK_WIDGET(pause_), look.canPause);
     gtk_widget_set_sensitive(GTK_WIDGET(stop_), look.canStop);
     shown_ = look;
+    return true;  // the item holds it, for a tray that is there or comes later
   }
 
  private:

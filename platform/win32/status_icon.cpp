@@ -25,14 +25,15 @@ class TrayIcon : public StatusIcon, public wxTaskBarIcon {
   }
   ~TrayIcon() override { RemoveIcon(); }
 
-  void Show(const StatusLook& look) override {
+  bool Show(const StatusLook& look) override {
     const bool same = look.name == shown_.name && look.text == shown_.text;
     shown_ = look;
-    if (same && IsIconInstalled()) return;
+    if (same && IsIconInstalled()) return true;
     wxIcon icon;
     icon.CopyFromBitmap(wxBitmap(look.picture));
-    if (!SetIcon(icon, wxString::FromUTF8(look.text)))
-      Trace("status icon: the notification area did not take the icon");
+    if (SetIcon(icon, wxString::FromUTF8(look.text))) return true;
+    Trace("status icon: the notification area did not take the icon");
+    return false;
   }
 
  protected:
