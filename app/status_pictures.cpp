@@ -54,21 +54,10 @@ Mark MarkOf(StatusKind kind) {
 }  // namespace
 
 std::string StatusPictureName(StatusKind kind) {
-  switch (kind) {
-    case StatusKind::Idle:
-      return "trevani-idle";
-    case StatusKind::Running:
-      return "trevani-running";
-    case StatusKind::Paused:
-      return "trevani-paused";
-    case StatusKind::Waiting:
-      return "trevani-waiting";
-    case StatusKind::Scrolling:
-      return "trevani-scrolling";
-    case StatusKind::DragHeld:
-      return "trevani-drag";
-  }
-  return "trevani";
+  // In the order of StatusKind.
+  static const char* const kNames[] = {"trevani-idle",    "trevani-running",   "trevani-paused",
+                                       "trevani-waiting", "trevani-scrolling", "trevani-drag"};
+  return kNames[static_cast<int>(kind)];
 }
 
 wxImage StatusPicture(StatusKind kind) {

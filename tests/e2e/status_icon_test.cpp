@@ -121,16 +121,9 @@ class TrayItem {
     return reply != nullptr;
   }
 
-  // Looks again until `read` gives `expected`, or `timeoutMs` has passed; the last value read.
-  static std::string Await(const std::function<std::string()>& read, const std::string& expected,
-                           int timeoutMs = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::string seen = read();
-    while (seen != expected && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      seen = read();
-    }
-    return seen;
+  // The property once it reads `expected`, or what it reads after the bus's usual limit.
+  std::string Await(const char* property, const std::string& expected) {
+    return e2e::AwaitValue([&] { return Text(property); }, expected, 3000);
   }
 
  private:
@@ -236,7 +229,7 @@ TEST_F(StatusIcon, followsEachState_andItsMenuPausesResumesStopsAndQuits) {
     SCOPED_TRACE(step.what);
     ASSERT_TRUE(step.act());
     EXPECT_EQ(bus_.AwaitState(step.state), step.state);
-    EXPECT_EQ(TrayItem::Await([&] { return item.Text("IconName"); }, step.picture), step.picture);
+    EXPECT_EQ(item.Await("IconName", step.picture), step.picture);
     EXPECT_THAT(item.Text("Title"), StartsWith(step.title));
     EXPECT_EQ(item.Text("IconAccessibleDesc"), item.Text("Title"));
     EXPECT_EQ(item.Text("Status"), "Active");
@@ -286,8 +279,7 @@ TEST_F(StatusIcon, noTrayAtTheStart_programRuns_andTheLaterTrayGetsTheIcon) {
   StartTray();
   TrayItem item(Items());
   ASSERT_TRUE(item.Found()) << session_.program().Stderr();
-  EXPECT_EQ(TrayItem::Await([&] { return item.Text("IconName"); }, "trevani-paused"),
-            "trevani-paused");
+  EXPECT_EQ(item.Await("IconName", "trevani-paused"), "trevani-paused");
   ASSERT_TRUE(item.Choose("Resume"));
   EXPECT_EQ(bus_.AwaitState("running"), "running");
   CloseAndEnd();

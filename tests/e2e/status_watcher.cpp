@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bus_stand_in.h"
+
 namespace {
 
 const char kInterfaceXml[] =
@@ -54,38 +56,14 @@ GVariant* OnGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
   return g_variant_builder_end(&list);
 }
 
-void OnNameAcquired(GDBusConnection*, const gchar*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void OnNameLost(GDBusConnection*, const gchar*, gpointer loop) {
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s RECORD-FILE\n", argv[0]);
+  record = argc == 2 ? std::fopen(argv[1], "a") : nullptr;
+  if (!record) {
+    std::fprintf(stderr, "usage: %s RECORD-FILE (appended to)\n", argv[0]);
     return 2;
   }
-  record = std::fopen(argv[1], "a");
-  if (!record) return 1;
-  GError* error = nullptr;
-  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!connection) {
-    std::fprintf(stderr, "no session bus: %s\n", error->message);
-    return 1;
-  }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaceXml, nullptr);
-  static const GDBusInterfaceVTable vtable = {OnCall, OnGet, nullptr, {}};
-  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
-                                    &vtable, nullptr, nullptr, nullptr);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
-                               G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired, OnNameLost, loop,
-                               nullptr);
-  g_main_loop_run(loop);
-  return 0;
+  return testing_support::ServeOnSessionBus("org.kde.StatusNotifierWatcher",
+                                            "/StatusNotifierWatcher", kInterfaceXml, OnCall, OnGet);
 }
