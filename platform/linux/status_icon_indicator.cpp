@@ -5,6 +5,10 @@
 //
 // The pictures are PNG files in a folder of the icon's own, which the item names as its icon
 // theme path: a tray in another process reads them from there.
+//
+// Without a watcher the library would put an X11 tray icon in the item's place, and that path
+// of it crashes once a watcher comes after all (it reads freed memory when the icon changes):
+// the item's own kind of indicator goes without it, and waits for a watcher instead.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -19,10 +23,41 @@
 namespace platform {
 namespace {
 
+struct WaitingIndicator {
+  AppIndicator parent;
+};
+struct WaitingIndicatorClass {
+  AppIndicatorClass parent;
+};
+
+GType WaitingIndicatorType() {
+  static GType type = 0;
+  if (!type) {
+    const GTypeInfo info = {sizeof(WaitingIndicatorClass),
+                            nullptr,
+                            nullptr,
+                            [](gpointer klass, gpointer) {
+                              auto* indicator = static_cast<AppIndicatorClass*>(klass);
+                              indicator->fallback = nullptr;
+                              indicator->unfallback = nullptr;
+                            },
+                            nullptr,
+                            nullptr,
+                            sizeof(WaitingIndicator),
+                            0,
+                            nullptr,
+                            nullptr};
+    type = g_type_register_static(APP_INDICATOR_TYPE, "TrevaniWaitingIndicator", &info,
+                                  static_cast<GTypeFlags>(0));
+  }
+  return type;
+}
+
 class IndicatorIcon : public StatusIcon {
  public:
   IndicatorIcon(const char* folder, StatusMenu menu) : folder_(folder), actions_(std::move(menu)) {
-    indicator_ = app_indicator_new("trevani", "", APP_INDICATOR_CATEGORY_HARDWARE);
+    indicator_ = APP_INDICATOR(
+        g_object_new(WaitingIndicatorType(), "id", "trevani", "category", "Hardware", nullptr));
     app_indicator_set_icon_theme_path(indicator_, folder_.c_str());
     menu_ = GTK_MENU(gtk_menu_new());
     g_object_ref_sink(menu_);
