@@ -163,13 +163,15 @@ class StatusIcon : public e2e::HandsFreeOnTheBus {
     session_.WriteProject({{"e2e glove", 0, e2e::kComport}, {"not plugged in", 0, 9}});
   }
 
-  // The desktop's tray comes: a watcher on the bus.
-  void StartTray() {
+  // The desktop's tray comes: a watcher on the bus (one that takes each call and never
+  // answers it, with `hung`).
+  void StartTray(bool hung = false) {
     const std::string folder = session_.folder().path();
     watcher_ = std::make_unique<e2e::Program>(
         "/bin/sh",
         std::vector<std::string>{"-c", std::string("exec ") + TREVANI_STATUS_WATCHER + " " +
-                                           folder + "/items > " + folder + "/watcher-ready"},
+                                           folder + "/items" + (hung ? " --never-answer" : "") +
+                                           " > " + folder + "/watcher-ready"},
         folder + "/watcher.log");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::ifstream(folder + "/watcher-ready").peek() == std::ifstream::traits_type::eof() &&
@@ -288,3 +290,25 @@ TEST_F(StatusIcon, noTrayAtTheStart_programRuns_andTheLaterTrayGetsTheIcon) {
 }
 
 }  // namespace
+
+// A tray that takes the item's registration and never answers: nothing waits for it. The
+// program starts, runs, pauses and quits in good time.
+TEST_F(StatusIcon, trayThatNeverAnswers_programRunsAndEndsInGoodTime) {
+  StartTray(true);
+  const auto start = std::chrono::steady_clock::now();
+  StartOnTheGlove();
+  StartStream(Sample(0, 0));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  TrayItem item(Items());
+  EXPECT_TRUE(item.Found()) << "the item asked the tray";
+  EXPECT_TRUE(bus_.Call("Pause"));
+  EXPECT_EQ(bus_.AwaitState("paused"), "paused");
+  EXPECT_TRUE(bus_.Call("Resume"));
+  EXPECT_EQ(bus_.AwaitState("running"), "running");
+  CloseAndEnd();
+  const auto took = std::chrono::steady_clock::now() - start;
+  RecordProperty(
+      "ms_start_to_end_with_a_hung_tray",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  EXPECT_LT(took, std::chrono::seconds(20));
+}

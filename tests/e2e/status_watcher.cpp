@@ -2,7 +2,8 @@
 // DBUS_SESSION_BUS_ADDRESS, says that a tray (a host) is there, and appends each item that
 // registers to the file named on its command line, one line each:
 //   <the item's bus name> <what it registered: its object path or its bus name>
-// Prints "ready" once it owns the name.
+// Prints "ready" once it owns the name. With "--never-answer" after the file it records each
+// item and leaves its call unanswered, as a tray that hangs.
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@ const char kInterfaceXml[] =
     "</interface></node>";
 
 FILE* record = nullptr;
+bool neverAnswer = false;
 std::vector<std::string> items;
 
 void OnCall(GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*,
@@ -37,6 +39,10 @@ void OnCall(GDBusConnection* connection, const gchar* sender, const gchar*, cons
     std::fprintf(record, "%s %s\n", sender, service);
     std::fflush(record);
     items.push_back(std::string(sender) + service);
+    if (neverAnswer) {
+      g_object_ref(invocation);  // held, never returned
+      return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
     g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
                                   "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
@@ -59,9 +65,10 @@ GVariant* OnGet(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
 }  // namespace
 
 int main(int argc, char** argv) {
-  record = argc == 2 ? std::fopen(argv[1], "a") : nullptr;
+  neverAnswer = argc == 3 && std::string(argv[2]) == "--never-answer";
+  record = argc == 2 || neverAnswer ? std::fopen(argv[1], "a") : nullptr;
   if (!record) {
-    std::fprintf(stderr, "usage: %s RECORD-FILE (appended to)\n", argv[0]);
+    std::fprintf(stderr, "usage: %s RECORD-FILE (appended to) [--never-answer]\n", argv[0]);
     return 2;
   }
   return testing_support::ServeOnSessionBus("org.kde.StatusNotifierWatcher",
