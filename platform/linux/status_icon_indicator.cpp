@@ -66,6 +66,9 @@ class IndicatorIcon : public StatusIcon {
     AddItem("Set-up window", &actions_.setup);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), gtk_separator_menu_item_new());
     AddItem("Quit", &actions_.quit);
+    // As `shown_` has it until the first Show.
+    gtk_widget_set_sensitive(GTK_WIDGET(pause_), FALSE);
+    gtk_widget_set_sensitive(GTK_WIDGET(stop_), FALSE);
     gtk_widget_show_all(GTK_WIDGET(menu_));
     app_indicator_set_menu(indicator_, menu_);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -89,9 +92,12 @@ class IndicatorIcon : public StatusIcon {
       app_indicator_set_icon_full(indicator_, look.name.c_str(), look.text.c_str());
       app_indicator_set_title(indicator_, look.text.c_str());
     }
-    gtk_menu_item_set_label(pause_, look.pauseLabel.c_str());
-    gtk_widget_set_sensitive(GTK_WIDGET(pause_), look.canPause);
-    gtk_widget_set_sensitive(GTK_WIDGET(stop_), look.canStop);
+    // Only what has changed: each change goes out to the tray as a menu update.
+    if (look.pauseLabel != shown_.pauseLabel)
+      gtk_menu_item_set_label(pause_, look.pauseLabel.c_str());
+    if (look.canPause != shown_.canPause)
+      gtk_widget_set_sensitive(GTK_WIDGET(pause_), look.canPause);
+    if (look.canStop != shown_.canStop) gtk_widget_set_sensitive(GTK_WIDGET(stop_), look.canStop);
     shown_ = look;
     return true;  // the item holds it, for a tray that is there or comes later
   }
