@@ -181,6 +181,15 @@ class StatusIcon : public e2e::HandsFreeOnTheBus {
 
   std::string Items() const { return session_.folder().path() + "/items"; }
 
+  // A property of the program's own object as gdbus prints it ("(<false>,)").
+  static std::string ProgramProperty(const std::string& name) {
+    return e2e::Capture(
+        "gdbus call --session --dest io.github.trevani.Trevani --object-path "
+        "/io/github/trevani/Trevani --method org.freedesktop.DBus.Properties.Get "
+        "io.github.trevani.Trevani " +
+        name + " 2>&1");
+  }
+
   std::unique_ptr<e2e::Program> watcher_;
 };
 
@@ -235,6 +244,9 @@ TEST_F(StatusIcon, followsEachState_andItsMenuPausesResumesStopsAndQuits) {
     EXPECT_THAT(item.Text("Title"), StartsWith(step.title));
     EXPECT_EQ(item.Text("IconAccessibleDesc"), item.Text("Title"));
     EXPECT_EQ(item.Text("Status"), "Active");
+    // Beside the State, what the fingers hold: nothing, with no finger map.
+    EXPECT_EQ(ProgramProperty("Scrolling"), "(<false>,)\n");
+    EXPECT_EQ(ProgramProperty("DragHeld"), "(<false>,)\n");
     auto menu = item.Menu();
     EXPECT_TRUE(menu.count(step.first)) << "first item " << step.first;
     EXPECT_EQ(menu[step.first].enabled, step.firstEnabled);

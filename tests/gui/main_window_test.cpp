@@ -708,16 +708,17 @@ TEST_F(RemoteCommands, fingersHold_shownInTheStatusLine_andTold_untilThePauseLet
   ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
   const auto status = [this] { return frame_->GetStatusBar()->GetStatusText().utf8_string(); };
 
+  // What the line says while the fingers hold: scrolling, a drag.
   struct Case {
+    const char* line;
     bool scrolling;
     bool dragHeld;
-    const char* line;
   };
   const Case cases[] = {
-      {true, false, "Running glove 1 on COM3: scrolling"},
-      {true, true, "Running glove 1 on COM3: scrolling, a drag held"},
-      {false, true, "Running glove 1 on COM3: a drag held"},
-      {false, false, "Running glove 1 on COM3"},
+      {"Running glove 1 on COM3: scrolling", true, false},
+      {"Running glove 1 on COM3: scrolling, a drag held", true, true},
+      {"Running glove 1 on COM3: a drag held", false, true},
+      {"Running glove 1 on COM3", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
