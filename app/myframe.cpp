@@ -1,14 +1,17 @@
 #include "app/myframe.h"
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/notifmsg.h>
 #include <wx/statusbr.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "app/status_pictures.h"
 #include "glove/label_text.h"
 #include "glove/shown_label.h"
 #include "link/port_texts.h"
@@ -72,6 +75,7 @@ MyFrame::~MyFrame() {
   // Closing the window during a run: the worker reads the project's glove, so it is stopped and
   // waited for here, before the project and its gloves go with the window.
   if (session_) session_->SetReceiver(nullptr);
+  statusIcon_.reset();
   stateTimer_.Stop();
   EndRun();
 }
@@ -139,6 +143,7 @@ void MyFrame::OnSelect(wxListEvent& event) {
     selectedId = id;
     project.current = glove;
   }
+  ShowStatus();  // the status icon's Start follows the selection
 }
 
 void MyFrame::OnStart(wxCommandEvent&) { StartRun(); }
@@ -319,6 +324,10 @@ std::string MyFrame::Refusal(const platform::RemoteCommand& command) const {
   return {};
 }
 
+bool MyFrame::Scrolling() const { return RunOn() && !RunEnded() && thread && thread->scrolling; }
+
+bool MyFrame::DragHeld() const { return RunOn() && !RunEnded() && thread && thread->dragHeld; }
+
 wxString MyFrame::StatusText() const {
   if (!RunOn()) return "No run";
   const DataGlove* glove = project.current;
@@ -338,19 +347,73 @@ wxString MyFrame::StatusText() const {
     return "Running " + running + ". " + GloveSilentText(comport) +
            ": switch it on, and check that COM" + std::to_string(comport) +
            " is its port (zervo-project check).";
-  return "Running " + running;
+  std::string held;
+  if (Scrolling()) held += ": scrolling";
+  if (DragHeld()) held += held.empty() ? ": a drag held" : ", a drag held";
+  return "Running " + running + held;
+}
+
+platform::StatusLook MyFrame::StatusLookNow() const {
+  const std::string state = RunState();
+  StatusKind kind = StatusKind::Running;
+  if (state == "idle")
+    kind = StatusKind::Idle;
+  else if (state == "paused")
+    kind = StatusKind::Paused;
+  else if (state == "waiting for the glove")
+    kind = StatusKind::Waiting;
+  else if (DragHeld())
+    kind = StatusKind::DragHeld;  // the more urgent of the two: a button is down
+  else if (Scrolling())
+    kind = StatusKind::Scrolling;
+  platform::StatusLook look;
+  look.name = StatusPictureName(kind);
+  look.picture = StatusPicture(kind);
+  look.text = "Trevani: " + StatusText().utf8_string();
+  // The first item does what the bus's Toggle does: a run started from there waits for its port.
+  look.pauseLabel = kind == StatusKind::Idle     ? "Start"
+                    : kind == StatusKind::Paused ? "Resume"
+                                                 : "Pause";
+  look.canPause = kind != StatusKind::Idle || ToggleTarget() >= 0;
+  look.canStop = RunOn();
+  return look;
+}
+
+void MyFrame::ShowStatusIcon() {
+  platform::StatusMenu menu;
+  // Each from the event loop, once the menu's own call has returned: Quit destroys the icon.
+  menu.pauseResume = [this] { CallAfter([this] { ToggleRun(); }); };
+  menu.stop = [this] { CallAfter([this] { StopRun(); }); };
+  menu.setup = [this] { CallAfter([this] { OpenSetupWindow(); }); };
+  menu.quit = [this] { CallAfter([this] { CloseOnRequest(); }); };
+  statusIcon_ = platform::MakeStatusIcon(StatusLookNow(), std::move(menu));
+}
+
+void MyFrame::OpenSetupWindow() {
+  // Beside this program first (an installed pair, a build tree's own), then on the PATH.
+  const wxFileName self(wxStandardPaths::Get().GetExecutablePath());
+  const wxFileName beside(self.GetPath(), "trevani-setup", self.GetExt());
+  const wxString program = beside.FileExists() ? beside.GetFullPath() : wxString("trevani-setup");
+  const wchar_t* const argv[] = {program.wc_str(), nullptr};
+  if (wxExecute(argv, wxEXEC_ASYNC) == 0)
+    notices_.Show("The set-up window (trevani-setup) could not be started");
 }
 
 void MyFrame::ShowStatus() {
   const wxString text = StatusText();
   if (GetStatusBar() && GetStatusBar()->GetStatusText() != text) SetStatusText(text);
+  if (statusIcon_) statusIcon_->Show(StatusLookNow());
 }
 
 void MyFrame::NotifyState() {
   ShowStatus();
   const std::string state = RunState();
-  if (state == toldState_) return;
+  const bool scrolling = Scrolling();
+  const bool dragHeld = DragHeld();
+  if (state == toldState_ && scrolling == toldScrolling_ && dragHeld == toldDragHeld_) return;
   toldState_ = state;
+  toldScrolling_ = scrolling;
+  toldDragHeld_ = dragHeld;
   if (session_) session_->StateChanged();
 }
 

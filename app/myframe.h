@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <wx/button.h>
@@ -19,6 +20,7 @@
 #include "link/sampling_thread.h"
 #include "platform/messages.h"
 #include "platform/session_instance.h"
+#include "platform/status_icon.h"
 
 namespace platform {
 class Sound;
@@ -68,10 +70,21 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // port could not be opened yet, and the run waits for it). "idle" too once a run's worker has
   // ended by itself (its port warning was shown), although the window shows the run until Stop.
   std::string RunState() const;
+  // What the glove's fingers hold in the run at this moment (both false while no run holds).
+  bool Scrolling() const override;
+  bool DragHeld() const override;
   // The status line: "No run", "Running glove N on COMn", "Paused: ...", "Waiting for the glove
   // on COMn", with what is wrong where something is (a port that did not open and why, a glove
-  // that sends nothing).
+  // that sends nothing), and what the fingers hold (": scrolling", ": a drag held").
   wxString StatusText() const;
+
+  // Puts the window's status icon where the desktop has a tray, and keeps it showing the
+  // status line; nothing where none can be had.
+  void ShowStatusIcon();
+  // What the status icon shows now.
+  platform::StatusLook StatusLookNow() const;
+  // Starts the set-up window, `trevani-setup` beside this program or on the PATH.
+  void OpenSetupWindow();
 
   // Takes the commands that `session` receives from later programs, and tells it each change of
   // RunState, for as long as the window lives.
@@ -174,6 +187,9 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // Looks at the worker's state while a run is on (it waits for a gone device by itself).
   wxTimer stateTimer_;
   std::string toldState_ = "idle";
+  bool toldScrolling_ = false;
+  bool toldDragHeld_ = false;
+  std::unique_ptr<platform::StatusIcon> statusIcon_;
   platform::SessionInstance* session_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();

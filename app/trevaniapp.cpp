@@ -46,6 +46,7 @@ bool TrevaniApp::OnInit() {
   SetTopWindow(frame);
   frame->Show(true);
   frame->ServeSession(*session_);
+  frame->ShowStatusIcon();
   endRequests_ = std::make_unique<platform::EndRequests>([window = wxWeakRef<MyFrame>(frame)] {
     if (window) window->CloseOnRequest();
   });

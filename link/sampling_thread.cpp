@@ -65,6 +65,11 @@ bool SamplingThread::OpenAtStart(bool& waited) {
   return waited;
 }
 
+void SamplingThread::ShowHeld(bool scrollingNow, bool dragHeldNow) {
+  scrolling = scrollingNow;
+  dragHeld = dragHeldNow;
+}
+
 wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
   if (stopped) sound_.Beep(1500, 50);  // the tone of every run that was stopped
   running = false;
@@ -111,6 +116,7 @@ wxThread::ExitCode SamplingThread::Entry() {
       // old name when it comes back.
       platform::Trace("the glove's device has gone; trying its port again every second");
       rules.ReleaseHeld();
+      ShowHeld(false, false);
       pointer->Flush();
       port.ClosePort();
       waiting = true;
@@ -130,6 +136,7 @@ wxThread::ExitCode SamplingThread::Entry() {
       // Whatever the hand does now must not be a press or a drag.
       if (!releasedForPause) {
         rules.ReleaseHeld();
+        ShowHeld(false, false);
         pointer->Flush();
         rules.DropCarry();
         pace.Restart();
@@ -150,6 +157,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   // A button still held would stay down on the desktop (every later move a drag) with the
   // screen saver off, and the user has no other mouse to release it with.
   rules.ReleaseHeld();
+  ShowHeld(false, false);
   pointer->DeferFlush(false);
   if (port.IsOpen()) {
     port.SendCommand("eeee");

@@ -24,9 +24,10 @@
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
-// of these and reads `running`, `waiting`, `silent` and OpenProblem; everything else happens on the
-// worker's own thread. The thread is joinable: its owner waits for it and then deletes it, so the
-// object and its `running` flag stay valid for as long as the owner holds it.
+// of these and reads `running`, `waiting`, `silent`, `scrolling`, `dragHeld` and OpenProblem;
+// everything else happens on the worker's own thread. The thread is joinable: its owner waits for
+// it and then deletes it, so the object and its `running` flag stay valid for as long as the owner
+// holds it.
 #pragma once
 
 #include <atomic>
@@ -72,6 +73,11 @@ class SamplingThread : public wxThread {
   // The run's port is open, but no packet came within the last read time-out: nothing
   // answers on it. Cleared by the next packet.
   std::atomic<bool> silent{false};
+  // What the glove's fingers hold at this moment: the hand's tilt scrolls instead of moving
+  // the pointer, or a drag keeps the left button down after the finger has opened. Both false
+  // whenever the run holds nothing (paused, the glove away, the run's end).
+  std::atomic<bool> scrolling{false};
+  std::atomic<bool> dragHeld{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
 
@@ -100,6 +106,9 @@ class SamplingThread : public wxThread {
   ExitCode EndUnopened(bool stopped);
   // Keeps what an opening came to for OpenProblem; returns `opened`.
   bool NoteOpening(bool opened);
+  // Tells the window what the fingers hold now (see `scrolling` and `dragHeld`): after a pass
+  // of the rules, what the finger map holds; false, false wherever the run lets go of all.
+  void ShowHeld(bool scrollingNow, bool dragHeldNow);
 
   DataGlove& glove;
   Project& project;

@@ -33,6 +33,10 @@ class RemoteReceiver {
   virtual std::string Refusal(const RemoteCommand& command) const = 0;
   // "idle", "running", "paused" or "waiting for the glove".
   virtual std::string State() const = 0;
+  // Beside the State, what the glove's fingers hold now: the tilt scrolls, a drag's button is
+  // kept down. False while no run holds them.
+  virtual bool Scrolling() const { return false; }
+  virtual bool DragHeld() const { return false; }
 };
 
 // The running program's side: holds the session's name or lock for as long as it lives.
@@ -41,7 +45,7 @@ class SessionInstance {
   virtual ~SessionInstance() = default;
   // Commands from now on go to `receiver`; with none (null), they are answered and dropped.
   virtual void SetReceiver(RemoteReceiver* receiver) = 0;
-  // The receiver's State has changed: tells whoever listens.
+  // The receiver's State, Scrolling or DragHeld has changed: tells whoever listens.
   virtual void StateChanged() = 0;
 };
 

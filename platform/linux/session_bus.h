@@ -30,4 +30,10 @@ struct BusConnectResult {
 // cancellable; `done` may have been called already.
 GCancellable* ConnectSessionBus(int limitMs, std::function<void(BusConnectResult)> done);
 
+// GLib's shared connection to the session bus, which the toolkit's notifications and the
+// status icon's library use, made where the session bus has answered us (and never made to wait
+// on one that did not), and kept from ending the program when the bus goes. False where there
+// is none now.
+bool SharedBusUsable();
+
 }  // namespace platform

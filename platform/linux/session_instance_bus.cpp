@@ -47,6 +47,8 @@ const char kIntrospection[] =
     "  <method name='Resume'/>"
     "  <method name='Toggle'/>"
     "  <property name='State' type='s' access='read'/>"
+    "  <property name='Scrolling' type='b' access='read'/>"
+    "  <property name='DragHeld' type='b' access='read'/>"
     " </interface>"
     "</node>";
 
@@ -270,6 +272,8 @@ class BusInstance : public SessionInstance {
     GVariantBuilder changed;
     g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&changed, "{sv}", "State", g_variant_new_string(State().c_str()));
+    g_variant_builder_add(&changed, "{sv}", "Scrolling", g_variant_new_boolean(Scrolling()));
+    g_variant_builder_add(&changed, "{sv}", "DragHeld", g_variant_new_boolean(DragHeld()));
     GError* error = nullptr;
     if (!g_dbus_connection_emit_signal(
             connection_, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
@@ -282,6 +286,8 @@ class BusInstance : public SessionInstance {
 
  private:
   std::string State() const { return receiver_ ? receiver_->State() : "idle"; }
+  bool Scrolling() const { return receiver_ && receiver_->Scrolling(); }
+  bool DragHeld() const { return receiver_ && receiver_->DragHeld(); }
 
   static gboolean Look(gpointer data) {
     auto* self = static_cast<BusInstance*>(data);
@@ -395,8 +401,11 @@ class BusInstance : public SessionInstance {
   }
 
   static GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                               const gchar*, GError**, gpointer data) {
-    return g_variant_new_string(static_cast<BusInstance*>(data)->State().c_str());
+                               const gchar* name, GError**, gpointer data) {
+    const auto* self = static_cast<BusInstance*>(data);
+    if (g_strcmp0(name, "Scrolling") == 0) return g_variant_new_boolean(self->Scrolling());
+    if (g_strcmp0(name, "DragHeld") == 0) return g_variant_new_boolean(self->DragHeld());
+    return g_variant_new_string(self->State().c_str());
   }
 
   std::unique_ptr<SessionLock> lock_;
@@ -510,10 +519,10 @@ SessionClaim ClaimSession(const RemoteCommand& command) {
   return claim;
 }
 
-bool CanNotify() {
+bool SharedBusUsable() {
   if (!busAnswers) return false;
-  // The toolkit's notifications go over GLib's shared connection to the session bus, which
-  // by default ends the program when the bus goes away: this program outlives its bus.
+  // GLib's shared connection to the session bus by default ends the program when the bus goes
+  // away: this program outlives its bus.
   static GDBusConnection* shared = nullptr;
   if (shared && g_dbus_connection_is_closed(shared)) {
     g_object_unref(shared);
@@ -523,12 +532,15 @@ bool CanNotify() {
     GError* error = nullptr;
     shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!shared) {
-      Trace("no notifications: %s", Take(error).c_str());
+      Trace("no shared connection to the session bus: %s", Take(error).c_str());
       return false;
     }
     g_dbus_connection_set_exit_on_close(shared, FALSE);
   }
   return !g_dbus_connection_is_closed(shared);
 }
+
+// The toolkit's notifications go over GLib's shared connection.
+bool CanNotify() { return SharedBusUsable(); }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 # What building and testing need, as Debian packages.
 BUILD_PACKAGES=(build-essential cmake pkg-config libwxgtk3.2-dev libx11-dev libxtst-dev
   libx11-xcb-dev libxcb-xtest0-dev libasound2-dev libglib2.0-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libcli11-dev)
+  libbenchmark-dev libcli11-dev libayatana-appindicator3-dev)
 TEST_PACKAGES=(xvfb xdotool x11-xserver-utils clang libclang-rt-14-dev dbus-daemon dbus-bin
   libglib2.0-bin mandoc man-db groff-base desktop-file-utils appstream lintian)
 # Making the packages (scripts/package): the Debian package's checker and build flags.

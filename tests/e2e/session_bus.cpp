@@ -97,14 +97,19 @@ std::string SessionBus::State() {
   return out.substr(begin + 2, end - begin - 2);
 }
 
-std::string SessionBus::AwaitState(const std::string& expected, int timeoutMs) {
+std::string AwaitValue(const std::function<std::string()>& read, const std::string& expected,
+                       int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string seen = State();
+  std::string seen = read();
   while (seen != expected && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    seen = State();
+    seen = read();
   }
   return seen;
+}
+
+std::string SessionBus::AwaitState(const std::string& expected, int timeoutMs) {
+  return AwaitValue([this] { return State(); }, expected, timeoutMs);
 }
 
 void SessionBus::WatchStates() {

@@ -3,6 +3,7 @@
 // its State signals through dbus-monitor.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "tests/support/scoped_env.h"
 
 namespace e2e {
+
+// Reads again until `read` gives `expected` or `timeoutMs` has passed; returns the last value read.
+std::string AwaitValue(const std::function<std::string()>& read, const std::string& expected,
+                       int timeoutMs);
 
 class SessionBus {
  public:

@@ -616,9 +616,14 @@ TEST_F(MainWindow, closeWhileBoxOpen_waitsForTheBox) {
 class RecordingSession : public platform::SessionInstance {
  public:
   void SetReceiver(platform::RemoteReceiver* receiver) override { this->receiver = receiver; }
-  void StateChanged() override { states.push_back(receiver ? receiver->State() : "no receiver"); }
+  void StateChanged() override {
+    states.push_back(receiver ? receiver->State() : "no receiver");
+    if (receiver) holds.push_back({receiver->Scrolling(), receiver->DragHeld()});
+  }
   platform::RemoteReceiver* receiver = nullptr;
   std::vector<std::string> states;
+  // What the fingers held at each telling: scrolling, a drag held.
+  std::vector<std::pair<bool, bool>> holds;
 };
 
 class RemoteCommands : public MainWindow {
@@ -689,6 +694,53 @@ TEST_F(RemoteCommands, eachCommandActsAsItsButton_andEachChangeOfStateIsTold) {
               ElementsAre("running", "paused", "running", "paused", "idle", "running", "idle"));
   EXPECT_THAT(sound_.played(), ElementsAre("falling", "rising", "falling"));
   EXPECT_EQ(HostBytes(), "sssseeeesssseeee") << "no command to the glove at a pause";
+}
+
+// What the glove's fingers hold shows in the status line and is told with the state, as soon as
+// the run says so; a pause lets go of both, and the line and the listener follow.
+TEST_F(RemoteCommands, fingersHold_shownInTheStatusLine_andTold_untilThePauseLetsGo) {
+  WriteProject({{"glove", 1, 0, 3}});
+  SimulateGlove(3);
+  Open();
+  frame_->ServeSession(session_);
+  ASSERT_TRUE(frame_->SelectGlove(1));
+  Press(ID_START);
+  ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
+  const auto status = [this] { return frame_->GetStatusBar()->GetStatusText().utf8_string(); };
+
+  // What the line says while the fingers hold: scrolling, a drag.
+  struct Case {
+    const char* line;
+    bool scrolling;
+    bool dragHeld;
+  };
+  const Case cases[] = {
+      {"Running glove 1 on COM3: scrolling", true, false},
+      {"Running glove 1 on COM3: scrolling, a drag held", true, true},
+      {"Running glove 1 on COM3: a drag held", false, true},
+      {"Running glove 1 on COM3", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    session_.holds.clear();
+    frame_->thread->scrolling = c.scrolling;
+    frame_->thread->dragHeld = c.dragHeld;
+    EXPECT_TRUE(RunUntil([&] { return status() == c.line; })) << status();
+    EXPECT_THAT(session_.holds, ElementsAre(std::make_pair(c.scrolling, c.dragHeld)));
+    EXPECT_EQ(frame_->RunState(), "running");
+  }
+
+  frame_->thread->scrolling = true;
+  frame_->thread->dragHeld = true;
+  ASSERT_TRUE(RunUntil([&] { return frame_->DragHeld(); }));
+  frame_->PauseRun();
+  EXPECT_TRUE(RunUntil([&] { return status() == "Paused: glove 1 on COM3"; })) << status();
+  EXPECT_TRUE(RunUntil([&] { return !frame_->Scrolling() && !frame_->DragHeld(); }));
+  frame_->ResumeRun();
+  EXPECT_TRUE(RunUntil([&] { return status() == "Running glove 1 on COM3"; })) << status();
+  Press(ID_STOP);
+  EXPECT_FALSE(frame_->Scrolling());
+  EXPECT_FALSE(frame_->DragHeld());
 }
 
 // Counts the dialogs that would have been shown, and answers each at once.

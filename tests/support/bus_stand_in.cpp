@@ -17,7 +17,7 @@ void OnNameLost(GDBusConnection*, const gchar*, gpointer loop) {
 }  // namespace
 
 int ServeOnSessionBus(const char* busName, const char* objectPath, const char* interfaceXml,
-                      GDBusInterfaceMethodCallFunc onCall) {
+                      GDBusInterfaceMethodCallFunc onCall, GDBusInterfaceGetPropertyFunc onGet) {
   GError* error = nullptr;
   GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!connection) {
@@ -27,6 +27,7 @@ int ServeOnSessionBus(const char* busName, const char* objectPath, const char* i
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(interfaceXml, nullptr);
   static GDBusInterfaceVTable vtable = {};
   vtable.method_call = onCall;
+  vtable.get_property = onGet;
   g_dbus_connection_register_object(connection, objectPath, node->interfaces[0], &vtable, nullptr,
                                     nullptr, nullptr);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

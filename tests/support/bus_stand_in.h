@@ -6,9 +6,11 @@
 
 namespace testing_support {
 
-// Serves the one interface of `interfaceXml` at `objectPath`, its calls to `onCall`, and owns
-// `busName`; returns the exit status: 0 once the name is lost, 1 with no session bus.
+// Serves the one interface of `interfaceXml` at `objectPath`, its calls to `onCall` and its
+// properties to `onGet` (where it has any), and owns `busName`; returns the exit status: 0 once
+// the name is lost, 1 with no session bus.
 int ServeOnSessionBus(const char* busName, const char* objectPath, const char* interfaceXml,
-                      GDBusInterfaceMethodCallFunc onCall);
+                      GDBusInterfaceMethodCallFunc onCall,
+                      GDBusInterfaceGetPropertyFunc onGet = nullptr);
 
 }  // namespace testing_support
