@@ -13,4 +13,13 @@ std::string ConfigFolder() {
 
 std::string ConfigPath(const std::string& name) { return ConfigFolder() + "/" + name; }
 
+std::string DataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data) return std::string(data) + "/trevani";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/trevani";
+}
+
+std::string DataPath(const std::string& name) { return DataFolder() + "/" + name; }
+
 }  // namespace platform

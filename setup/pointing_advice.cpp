@@ -1,0 +1,94 @@
+#include "setup/pointing_advice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+namespace setup {
+
+namespace {
+
+std::string Text(double number, int precision = 3) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(precision);
+  text << number;
+  return text.str();
+}
+
+// `value` set to `number` when the feel then holds no value out of range; false otherwise.
+bool TryChange(PointingAdvice& advice, const Feel& feel, FeelValue value, double number) {
+  Feel changed = feel;
+  SetFeelValue(changed, value, number);
+  if (number == FeelValueOf(feel, value) || !FeelProblem(changed).empty()) return false;
+  advice.change.Set(value, number);
+  advice.changed = changed;
+  return true;
+}
+
+}  // namespace
+
+PointingAdvice AdviseOnPointing(const Feel& feel, const PointingResult& result, double restDrift) {
+  PointingAdvice advice;
+  advice.changed = feel;
+  if (!feel.fitted()) {
+    advice.sentence =
+        "The classic rules have no values to change: the fitted way moves slowly near the "
+        "centre and fast at the reach, with values fitted to the hand; apply it to switch this "
+        "glove to the fitted way.";
+    advice.change.way = Feel::Way::kFitted;
+    advice.changed.way = Feel::Way::kFitted;
+    return advice;
+  }
+  const PointingSummary& o = result.overall;
+  if (restDrift > kDriftPixels) {
+    const double wider = feel.deadZone + 2;
+    if (TryChange(advice, feel, FeelValue::kDeadZone, wider))
+      advice.sentence = "The cursor moved " + Text(restDrift) +
+                        " pixels while the hand rested: widen the dead zone from " +
+                        Text(feel.deadZone) + " to " + Text(wider) +
+                        " degrees, so that a resting hand moves nothing (or measure the centre "
+                        "again in Pointer...).";
+    else
+      advice.sentence = "The cursor moved " + Text(restDrift) +
+                        " pixels while the hand rested, and the dead zone cannot be widened "
+                        "further: measure the centre again in Pointer....";
+    return advice;
+  }
+  if (o.trials > 0 && o.overshoots > kOvershootShare * o.trials) {
+    const double lower = std::max(feel.slowest, std::round(feel.fastest * 0.8 / 10) * 10);
+    const std::string counted =
+        std::to_string(o.overshoots) + " of " + std::to_string(o.trials) + " targets were overshot";
+    if (TryChange(advice, feel, FeelValue::kFastest, lower))
+      advice.sentence = counted + ": lower the fastest speed from " + Text(feel.fastest, 6) +
+                        " to " + Text(lower, 6) +
+                        " pixels per second, so that the pointer stops on a target more easily.";
+    else
+      advice.sentence = counted +
+                        ", and the fastest speed is already the slowest: lower the "
+                        "curve or widen the reaches in Pointer....";
+    return advice;
+  }
+  if (o.trials > 0 && o.creepSeconds >= kCreepSeconds &&
+      o.creepSeconds > kCreepShare * o.movementSeconds) {
+    const double raised = std::min({500.0, feel.fastest, std::round(feel.slowest * 1.5)});
+    const std::string counted = "The last approach to a target took " + Text(o.creepSeconds, 2) +
+                                " s of each " + Text(o.movementSeconds, 2) + " s move";
+    if (TryChange(advice, feel, FeelValue::kSlowest, raised))
+      advice.sentence = counted + ": raise the slowest speed from " + Text(feel.slowest, 6) +
+                        " to " + Text(raised, 6) +
+                        " pixels per second, so that the pointer creeps less near a target.";
+    else
+      advice.sentence = counted +
+                        ", and the slowest speed cannot be raised further: narrow the "
+                        "reaches or lower the curve in Pointer....";
+    return advice;
+  }
+  advice.sentence =
+      "No change suggested: few targets were overshot, the last approach was short and the "
+      "cursor stayed still while the hand rested.";
+  return advice;
+}
+
+}  // namespace setup
