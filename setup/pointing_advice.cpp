@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <locale>
 #include <sstream>
+
+#include "setup/pointing_log.h"
 
 namespace setup {
 
@@ -89,6 +92,27 @@ PointingAdvice AdviseOnPointing(const Feel& feel, const PointingResult& result, 
       "No change suggested: few targets were overshot, the last approach was short and the "
       "cursor stayed still while the hand rested.";
   return advice;
+}
+
+}  // namespace setup
+
+namespace setup {
+
+std::string DescribePointingChange(const Feel& before, double throughputBefore, const Feel& after,
+                                   double throughputAfter) {
+  const double difference = throughputAfter - throughputBefore;
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.2f bits/s", difference);
+  std::string line = text;
+  if (before.way != after.way)
+    line += std::string("; ") + WayName(before.way) + " to " + WayName(after.way);
+  for (int v = 0; v < kFeelValues; ++v) {
+    const FeelValue value = static_cast<FeelValue>(v);
+    if (FeelValueOf(before, value) != FeelValueOf(after, value))
+      line += std::string("; ") + FeelValueName(value) + " " + Text(FeelValueOf(before, value), 6) +
+              " to " + Text(FeelValueOf(after, value), 6);
+  }
+  return line;
 }
 
 }  // namespace setup

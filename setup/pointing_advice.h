@@ -33,3 +33,12 @@ constexpr double kCreepSeconds = 0.6;
 PointingAdvice AdviseOnPointing(const Feel& feel, const PointingResult& result, double restDrift);
 
 }  // namespace setup
+
+namespace setup {
+
+// What changed from one test to the next, for a list of past tests: the throughput's
+// difference and the way and values that differ ("+0.42 bits/s; fastest 1000 to 800").
+std::string DescribePointingChange(const Feel& before, double throughputBefore, const Feel& after,
+                                   double throughputAfter);
+
+}  // namespace setup

@@ -15,16 +15,6 @@ namespace setup {
 
 namespace {
 
-const char* WayName(Feel::Way way) {
-  switch (way) {
-    case Feel::Way::kClassic:
-      return "classic";
-    case Feel::Way::kFitted:
-      return "fitted";
-  }
-  return "";
-}
-
 bool WayNamed(const std::string& name, Feel::Way& way) {
   for (Feel::Way w : {Feel::Way::kClassic, Feel::Way::kFitted})
     if (name == WayName(w)) {
@@ -200,6 +190,16 @@ void CivilFromDays(std::int64_t days, int& year, int& month, int& day) {
 }
 
 }  // namespace
+
+const char* WayName(Feel::Way way) {
+  switch (way) {
+    case Feel::Way::kClassic:
+      return "classic";
+    case Feel::Way::kFitted:
+      return "fitted";
+  }
+  return "";
+}
 
 std::string PointingDate(std::int64_t seconds) {
   std::int64_t days = seconds / 86400, rest = seconds % 86400;

@@ -29,6 +29,9 @@ struct PointingRecord {
   PointingResult Result() const { return SummarisePointing(conditions, trials); }
 };
 
+// "classic", "fitted": the way as the file names it.
+const char* WayName(Feel::Way way);
+
 // The moment given as "YYYY-MM-DDThh:mm:ssZ" (UTC), from seconds since 1970.
 std::string PointingDate(std::int64_t secondsSince1970);
 // Now, as PointingDate writes it.
