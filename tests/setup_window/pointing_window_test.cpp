@@ -6,10 +6,7 @@
 // in the middle of a test keeps nothing; the set-up window's Test... button opens the test.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
-#include <wx/image.h>
 
 #include <atomic>
 #include <cmath>
@@ -126,22 +123,17 @@ class AimingGlove {
   int pressedAt_ = -2;
 };
 
-// Saves the window's picture as PNG into $TREVANI_SHOTS when it is set.
-void Shot(wxWindow& window, const std::string& name) {
+// Saves the screen, which the window fills, as PNG into $TREVANI_SHOTS when it is set (with
+// ImageMagick's import, which reads the X server's own pixels).
+void Shot(const std::string& name) {
   const char* folder = std::getenv("TREVANI_SHOTS");
   if (!folder || !*folder) return;
   RunFor(300);
-  const wxRect rect = window.GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  wxInitAllImageHandlers();
   const char* scale = std::getenv("GDK_SCALE");
-  bitmap.ConvertToImage().SaveFile(
-      std::string(folder) + "/" + name + (scale && std::string(scale) == "2" ? "@2x" : "") + ".png",
-      wxBITMAP_TYPE_PNG);
+  const std::string file =
+      std::string(folder) + "/" + name + (scale && std::string(scale) == "2" ? "@2x" : "") + ".png";
+  const std::string command = "import -window root '" + file + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 class PointingWindowTest : public setup_test::SetupFrameTest {
@@ -190,14 +182,15 @@ TEST_F(PointingWindowTest, scriptedHand_completesTheTest_fileHasEveryTrial) {
   for (wxWindow* control : std::vector<wxWindow*>{window.applyButton(), window.againButton(),
                                                   window.pastList(), window.canvas()})
     EXPECT_FALSE(control->GetLabel().empty()) << control->GetName();
-  ASSERT_TRUE(Watch(
-      window, hand, [&] { return window.task()->step() >= 7; }, 60000));
-  Shot(window, "pointing-test");
+  const bool halfway = Watch(
+      window, hand, [&] { return window.task()->step() >= 7; }, 60000);
+  Shot("pointing-test");
+  ASSERT_TRUE(halfway);
   ASSERT_TRUE(Watch(
       window, hand, [&] { return window.testsSaved() == 1; }, 90000))
       << setup_test::Status(window.status()) << " at block " << window.task()->block() << " step "
       << window.task()->step();
-  Shot(window, "pointing-results");
+  Shot("pointing-results");
 
   std::vector<setup::PointingRecord> records;
   std::string error;

@@ -1,5 +1,6 @@
 #include "tools/trevani-setup/pointing_canvas.h"
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>
 
@@ -42,7 +43,25 @@ void PointingCanvas::OnPaint(wxPaintEvent&) {
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   if (!gc) return;
   gc->SetFont(GetFont().Larger(), kText);
-  gc->DrawText(line_, FromDIP(12), FromDIP(8));
+  // The line in words, wrapped to the canvas's width.
+  const double margin = FromDIP(12);
+  const double room = GetClientSize().x - 2 * margin;
+  double y = FromDIP(8);
+  wxString shown;
+  for (const wxString& word : wxSplit(line_, ' ')) {
+    const wxString longer = shown.empty() ? word : shown + " " + word;
+    double width, height;
+    gc->GetTextExtent(longer, &width, &height);
+    if (width > room && !shown.empty()) {
+      gc->DrawText(shown, margin, y);
+      gc->GetTextExtent(shown, &width, &height);
+      y += height;
+      shown = word;
+    } else {
+      shown = longer;
+    }
+  }
+  gc->DrawText(shown, margin, y);
   if (task_ && !task_->done() && !task_->resting()) {
     const double width = task_->conditions()[task_->block()].width;
     for (int i = 0; i < task_->targets(); ++i) {

@@ -24,7 +24,7 @@ EndPointPlot::EndPointPlot(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                "endPointPlot") {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(FromDIP(wxSize(200, 200)));
+  SetMinSize(FromDIP(wxSize(120, 80)));
   SetLabel("Where the selections ended around their targets");
   Bind(wxEVT_PAINT, &EndPointPlot::OnPaint, this);
 }
@@ -74,7 +74,7 @@ ThroughputPlot::ThroughputPlot(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
                "throughputPlot") {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(FromDIP(wxSize(200, 120)));
+  SetMinSize(FromDIP(wxSize(120, 80)));
   SetLabel("Throughput of the past tests");
   Bind(wxEVT_PAINT, &ThroughputPlot::OnPaint, this);
 }
@@ -98,7 +98,9 @@ void ThroughputPlot::OnPaint(wxPaintEvent&) {
   for (double t : throughputs_) high = std::max(high, t);
   high = std::ceil(high);
   gc->SetPen(wxPen(kGridColour, 1));
-  for (int mark = 0; mark <= static_cast<int>(high); ++mark) {
+  // A mark a line apart at least.
+  const int every = std::max(1, static_cast<int>(std::ceil(high * line / (bottom - top))));
+  for (int mark = 0; mark <= static_cast<int>(high); mark += every) {
     const double y = bottom - (bottom - top) * mark / high;
     gc->StrokeLine(left, y, right, y);
     gc->DrawText(wxString::Format("%d", mark), 0, y - line / 2);

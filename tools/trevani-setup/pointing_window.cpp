@@ -1,6 +1,9 @@
 #include "tools/trevani-setup/pointing_window.h"
 
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,19 +54,28 @@ PointingWindow::PointingWindow(wxWindow* parent, const DataGlove& glove,
   canvas_ = new PointingCanvas(this);
   top->Add(canvas_, 1, wxEXPAND);
 
+  // The figures scroll where the screen is too small for them.
+  side_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxVSCROLL | wxTAB_TRAVERSAL, "pointingFigures");
+  side_->SetScrollRate(0, FromDIP(10));
+  wxWindow* const panel = side_;
   auto* side = new wxBoxSizer(wxVERTICAL);
-  const int sideWidth = FromDIP(380);
-  results_ = new wxStaticText(this, wxID_ANY, "No results yet.", wxDefaultPosition, wxDefaultSize,
+  // The targets come first: the figures take at most two fifths of the screen's width.
+  const wxRect area = WorkAreaOf(parent ? parent : this);
+  sideWidth_ = std::min(FromDIP(380), area.width * 2 / 5);
+  const int sideWidth = sideWidth_;
+  results_ = new wxStaticText(panel, wxID_ANY, "No results yet.", wxDefaultPosition, wxDefaultSize,
                               0, "results");
   side->Add(results_, 0, wxEXPAND | wxALL, gap);
-  endPoints_ = new EndPointPlot(this);
+  endPoints_ = new EndPointPlot(panel);
   side->Add(endPoints_, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
-  throughputs_ = new ThroughputPlot(this);
+  throughputs_ = new ThroughputPlot(panel);
   side->Add(throughputs_, 1, wxEXPAND | wxALL, gap);
-  auto* pastLabel = new wxStaticText(this, wxID_ANY, "&Past tests:");
+  auto* pastLabel = new wxStaticText(panel, wxID_ANY, "&Past tests:");
   side->Add(pastLabel, 0, wxLEFT | wxRIGHT, gap);
-  past_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 140)),
-                         wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "pastTests");
+  past_ =
+      new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(sideWidth - 2 * gap, FromDIP(140)),
+                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "pastTests");
   past_->SetLabel("Past tests");
   past_->InsertColumn(kTest, "Test", wxLIST_FORMAT_RIGHT, FromDIP(40));
   past_->InsertColumn(kDate, "Date", wxLIST_FORMAT_LEFT, FromDIP(150));
@@ -73,30 +85,34 @@ PointingWindow::PointingWindow(wxWindow* parent, const DataGlove& glove,
   past_->InsertColumn(kChange, "Change", wxLIST_FORMAT_LEFT, FromDIP(300));
   side->Add(past_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
   suggestion_ =
-      new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "suggestion");
+      new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "suggestion");
   side->Add(suggestion_, 0, wxEXPAND | wxALL, gap);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  apply_ = new wxButton(this, ID_APPLY, "&Apply suggestion", wxDefaultPosition, wxDefaultSize, 0,
+  auto* buttons = new wxWrapSizer(wxHORIZONTAL);
+  apply_ = new wxButton(panel, ID_APPLY, "&Apply suggestion", wxDefaultPosition, wxDefaultSize, 0,
                         wxDefaultValidator, "applyButton");
-  again_ = new wxButton(this, ID_AGAIN, "&Test again", wxDefaultPosition, wxDefaultSize, 0,
+  again_ = new wxButton(panel, ID_AGAIN, "&Test again", wxDefaultPosition, wxDefaultSize, 0,
                         wxDefaultValidator, "againButton");
-  auto* close = new wxButton(this, wxID_CANCEL, "&Close", wxDefaultPosition, wxDefaultSize, 0,
+  auto* close = new wxButton(panel, wxID_CANCEL, "&Close", wxDefaultPosition, wxDefaultSize, 0,
                              wxDefaultValidator, "closeButton");
   apply_->Disable();
-  buttons->Add(apply_, 0, wxRIGHT, gap);
-  buttons->Add(again_, 0, wxRIGHT, gap);
-  buttons->Add(close, 0);
+  buttons->Add(apply_, 0, wxRIGHT | wxBOTTOM, gap);
+  buttons->Add(again_, 0, wxRIGHT | wxBOTTOM, gap);
+  buttons->Add(close, 0, wxBOTTOM, gap);
   side->Add(buttons, 0, wxALL, gap);
   status_ =
-      new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "pointingStatus");
+      new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "pointingStatus");
   side->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
-  side->SetMinSize(wxSize(sideWidth, -1));
-  top->Add(side, 0, wxEXPAND);
+  for (wxWindow* plot : {static_cast<wxWindow*>(endPoints_), static_cast<wxWindow*>(throughputs_)})
+    plot->SetMinSize(wxSize(sideWidth - 2 * gap, plot->GetMinSize().y));
+  past_->SetMinSize(wxSize(sideWidth - 2 * gap, FromDIP(100)));
+  side_->SetSizer(side);
+  side_->SetMinSize(wxSize(sideWidth + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), -1));
+  canvas_->SetMinSize(wxSize(area.width - side_->GetMinSize().x, -1));
+  top->Add(side_, 0, wxEXPAND);
   SetSizer(top);
   SetEscapeId(wxID_CANCEL);
 
   // As large as the screen allows.
-  const wxRect area = WorkAreaOf(parent ? parent : this);
   SetSize(area);
   Layout();
   const int wrap = sideWidth - 2 * gap;
@@ -122,7 +138,8 @@ PointingWindow::~PointingWindow() {
 
 void PointingWindow::SetStatus(const wxString& text) {
   SetStatusLine(status_, this, text);
-  status_->Wrap(FromDIP(380) - 2 * FromDIP(8));
+  status_->Wrap(sideWidth_ - 2 * FromDIP(8));
+  side_->FitInside();
   Layout();
 }
 
@@ -234,18 +251,18 @@ void PointingWindow::Finish() {
   for (std::size_t b = 0; b < result.blocks.size(); ++b)
     text += "\n" + BlockLine(result.conditions[b], result.blocks[b]);
   results_->SetLabel(text);
-  results_->Wrap(FromDIP(380) - 2 * FromDIP(8));
+  results_->Wrap(sideWidth_ - 2 * FromDIP(8));
   endPoints_->SetTrials(record.conditions, record.trials);
   ShowPast();
   advice_ = setup::AdviseOnPointing(feel_, result, record.restDrift);
   suggestion_->SetLabel(wxString::FromUTF8(advice_.sentence));
-  suggestion_->Wrap(FromDIP(380) - 2 * FromDIP(8));
+  suggestion_->Wrap(sideWidth_ - 2 * FromDIP(8));
   apply_->Enable(advice_.applicable());
   canvas_->Set(nullptr, cursor_, false,
-               wxString::Format("Done: %.2f bits/s, %d errors. Apply the suggestion, test again "
-                                "or close (Escape).",
+               wxString::Format("Done: %.2f bits/s, %d errors. Test again, or close with Escape.",
                                 o.throughput, o.errors));
   (advice_.applicable() ? apply_ : again_)->SetFocus();
+  side_->FitInside();
   Layout();
 }
 

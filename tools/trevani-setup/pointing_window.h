@@ -12,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -78,8 +79,10 @@ class PointingWindow : public wxDialog {
   int testsSaved_ = 0;
   bool applied_ = false;
   std::vector<setup::PointingCondition> conditions_;  // at the normal scale
+  int sideWidth_ = 0;                                 // the figures' column
 
   PointingCanvas* canvas_ = nullptr;
+  wxScrolledWindow* side_ = nullptr;
   wxStaticText* results_ = nullptr;
   EndPointPlot* endPoints_ = nullptr;
   ThroughputPlot* throughputs_ = nullptr;
