@@ -64,10 +64,17 @@ Outcome RunTest(const Feel& feel, const Hand& hand) {
   double trialStart = 0;
   int lastTrials = 0;
   const double bend = 0.2, hold = 0.05, open = 0.1;
-  for (double t = 0; !task.done() && t < 1200; t += kPacketSeconds) {
+  for (double t = 0; !task.done() && t < 600; t += kPacketSeconds) {
     seen.push_back(cursor.at());
     if (seen.size() > static_cast<std::size_t>(kSeeLate / kPacketSeconds)) seen.pop_front();
-    const setup::PointingPoint looked = seen.front();
+    // The hand sees where the cursor was, and how it went, and reckons where it is now.
+    const std::size_t late = seen.size() - 1, half = late / 2;
+    setup::PointingPoint looked = seen.front();
+    if (half > 0) {
+      const double k = static_cast<double>(late) / half;
+      looked.x += (seen[half].x - seen[0].x) * k;
+      looked.y += (seen[half].y - seen[0].y) * k;
+    }
     double tiltX = restX, tiltY = restY, finger = 0;
     if (static_cast<int>(task.trials().size()) != lastTrials) {
       lastTrials = static_cast<int>(task.trials().size());
@@ -91,11 +98,15 @@ Outcome RunTest(const Feel& feel, const Hand& hand) {
       const setup::PointingPoint target = task.litCentre();
       const double width = task.conditions()[task.block()].width;
       const double ex = target.x - looked.x, ey = target.y - looked.y;
-      const bool there = std::hypot(ex, ey) <= width / 4;
+      // On the target, and the cursor has come to rest there, as far as the hand can see.
+      const double going =
+          half > 0 ? std::hypot(seen[half].x - seen[0].x, seen[half].y - seen[0].y) : 0;
+      const bool near = std::hypot(ex, ey) <= width / 4;
+      const bool there = near && going < 1;
       const bool tooLong = t - trialStart > 10;  // the hand gives up and selects
       if (there || tooLong) {
         bendFrom = t;
-      } else {
+      } else if (!near) {
         const auto tilt = [&](double e) {
           if (std::fabs(e) < width / 8) return 0.0;
           return deadZone + 1 + std::min(std::fabs(e) * 0.15, most);
@@ -142,14 +153,17 @@ int main() {
       {"tremor 5 deg at 5 Hz + 3 deg at 10 Hz, wrist 8 deg at the bend", 5, 3, 8},
   };
   std::printf("Pointing test, 6 blocks of 13 (widths 16/32/64 px, circles 256/512 px)\n");
-  std::printf("%-20s %-66s %8s %7s %7s %6s %7s\n", "way", "hand", "bits/s", "errors", "MT s",
-              "over", "drift");
+  // A hand that cannot start a block (its selections miss the first target until ten minutes of
+  // the test have passed) leaves the test with fewer than 78 trials: "trials" says how far it came.
+  std::printf("%-20s %-66s %8s %7s %7s %6s %7s %6s\n", "way", "hand", "bits/s", "errors", "MT s",
+              "over", "drift", "trials");
   for (const auto& f : feels)
     for (const Hand& hand : hands) {
       const Outcome o = RunTest(f.feel, hand);
       const setup::PointingSummary& s = o.result.overall;
-      std::printf("%-20s %-66s %8.2f %6.1f%% %7.2f %6d %7.1f\n", f.name, hand.name, s.throughput,
-                  s.errorRate * 100, s.movementSeconds, s.overshoots, o.restDrift);
+      std::printf("%-20s %-66s %8.2f %6.1f%% %7.2f %6d %7.1f %6d\n", f.name, hand.name,
+                  s.throughput, s.errorRate * 100, s.movementSeconds, s.overshoots, o.restDrift,
+                  s.trials);
     }
   return 0;
 }
