@@ -30,6 +30,18 @@ bool TryChange(PointingAdvice& advice, const Feel& feel, FeelValue value, double
   return true;
 }
 
+// A speed's change: "<seen>: lower the fastest speed from 1000 to 800 pixels per second, so
+// that the pointer <gain>.", or, where it cannot change, "<seen>, and <stuck> in Pointer....".
+void Suggest(PointingAdvice& advice, const Feel& feel, FeelValue value, double to,
+             const std::string& seen, const char* verb, const char* gain, const char* stuck) {
+  if (TryChange(advice, feel, value, to))
+    advice.sentence = seen + ": " + verb + " the " + FeelValueName(value) + " speed from " +
+                      Text(FeelValueOf(feel, value), 6) + " to " + Text(to, 6) +
+                      " pixels per second, so that the pointer " + gain + ".";
+  else
+    advice.sentence = seen + ", and " + stuck + " in Pointer....";
+}
+
 }  // namespace
 
 PointingAdvice AdviseOnPointing(const Feel& feel, const PointingResult& result, double restDrift) {
@@ -60,32 +72,22 @@ PointingAdvice AdviseOnPointing(const Feel& feel, const PointingResult& result, 
     return advice;
   }
   if (o.trials > 0 && o.overshoots > kOvershootShare * o.trials) {
-    const double lower = std::max(feel.slowest, std::round(feel.fastest * 0.8 / 10) * 10);
-    const std::string counted =
-        std::to_string(o.overshoots) + " of " + std::to_string(o.trials) + " targets were overshot";
-    if (TryChange(advice, feel, FeelValue::kFastest, lower))
-      advice.sentence = counted + ": lower the fastest speed from " + Text(feel.fastest, 6) +
-                        " to " + Text(lower, 6) +
-                        " pixels per second, so that the pointer stops on a target more easily.";
-    else
-      advice.sentence = counted +
-                        ", and the fastest speed is already the slowest: lower the "
-                        "curve or widen the reaches in Pointer....";
+    Suggest(
+        advice, feel, FeelValue::kFastest,
+        std::max(feel.slowest, std::round(feel.fastest * 0.8 / 10) * 10),
+        std::to_string(o.overshoots) + " of " + std::to_string(o.trials) + " targets were overshot",
+        "lower", "stops on a target more easily",
+        "the fastest speed is already the slowest: lower the curve or widen the reaches");
     return advice;
   }
   if (o.trials > 0 && o.creepSeconds >= kCreepSeconds &&
       o.creepSeconds > kCreepShare * o.movementSeconds) {
-    const double raised = std::min({500.0, feel.fastest, std::round(feel.slowest * 1.5)});
-    const std::string counted = "The last approach to a target took " + Text(o.creepSeconds, 2) +
-                                " s of each " + Text(o.movementSeconds, 2) + " s move";
-    if (TryChange(advice, feel, FeelValue::kSlowest, raised))
-      advice.sentence = counted + ": raise the slowest speed from " + Text(feel.slowest, 6) +
-                        " to " + Text(raised, 6) +
-                        " pixels per second, so that the pointer creeps less near a target.";
-    else
-      advice.sentence = counted +
-                        ", and the slowest speed cannot be raised further: narrow the "
-                        "reaches or lower the curve in Pointer....";
+    Suggest(advice, feel, FeelValue::kSlowest,
+            std::min({500.0, feel.fastest, std::round(feel.slowest * 1.5)}),
+            "The last approach to a target took " + Text(o.creepSeconds, 2) + " s of each " +
+                Text(o.movementSeconds, 2) + " s move",
+            "raise", "creeps less near a target",
+            "the slowest speed cannot be raised further: narrow the reaches or lower the curve");
     return advice;
   }
   advice.sentence =

@@ -20,14 +20,22 @@ constexpr double kWidthsShown = 1.5;
 
 }  // namespace
 
-EndPointPlot::EndPointPlot(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
-               "endPointPlot") {
+DrawnPlot::DrawnPlot(wxWindow* parent, const char* name, const wxString& label)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE, name) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetMinSize(FromDIP(wxSize(120, 80)));
-  SetLabel("Where the selections ended around their targets");
-  Bind(wxEVT_PAINT, &EndPointPlot::OnPaint, this);
+  SetLabel(label);
+  Bind(wxEVT_PAINT, &DrawnPlot::OnPaint, this);
 }
+
+void DrawnPlot::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  const std::unique_ptr<wxGraphicsContext> gc = ClearedGraphics(*this, dc);
+  if (gc) Draw(*gc, GetClientSize(), GetCharHeight());
+}
+
+EndPointPlot::EndPointPlot(wxWindow* parent)
+    : DrawnPlot(parent, "endPointPlot", "Where the selections ended around their targets") {}
 
 void EndPointPlot::SetTrials(const std::vector<setup::PointingCondition>& conditions,
                              const std::vector<setup::PointingTrial>& trials) {
@@ -36,12 +44,8 @@ void EndPointPlot::SetTrials(const std::vector<setup::PointingCondition>& condit
   Refresh();
 }
 
-void EndPointPlot::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  const std::unique_ptr<wxGraphicsContext> gc = ClearedGraphics(*this, dc);
-  if (!gc) return;
-  const wxSize size = GetClientSize();
-  const double line = GetCharHeight();
+void EndPointPlot::Draw(wxGraphicsContext& context, wxSize size, double line) {
+  wxGraphicsContext* const gc = &context;
   const double side = std::min(size.x, size.y) - line * 1.5;
   if (side <= 0) return;
   const double cx = size.x / 2.0, cy = line * 1.5 + side / 2;
@@ -71,25 +75,15 @@ void EndPointPlot::OnPaint(wxPaintEvent&) {
 }
 
 ThroughputPlot::ThroughputPlot(wxWindow* parent)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
-               "throughputPlot") {
-  SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(FromDIP(wxSize(120, 80)));
-  SetLabel("Throughput of the past tests");
-  Bind(wxEVT_PAINT, &ThroughputPlot::OnPaint, this);
-}
+    : DrawnPlot(parent, "throughputPlot", "Throughput of the past tests") {}
 
 void ThroughputPlot::SetThroughputs(const std::vector<double>& throughputs) {
   throughputs_ = throughputs;
   Refresh();
 }
 
-void ThroughputPlot::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  const std::unique_ptr<wxGraphicsContext> gc = ClearedGraphics(*this, dc);
-  if (!gc) return;
-  const wxSize size = GetClientSize();
-  const double line = GetCharHeight();
+void ThroughputPlot::Draw(wxGraphicsContext& context, wxSize size, double line) {
+  wxGraphicsContext* const gc = &context;
   gc->DrawText("Throughput, bits/s, test by test", 0, 0);
   const double left = line * 2.5, top = line * 1.5, bottom = size.y - line * 0.5;
   const double right = size.x - line * 0.5;

@@ -77,27 +77,30 @@ PointingWindow::PointingWindow(wxWindow* parent, const DataGlove& glove,
       new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(sideWidth - 2 * gap, FromDIP(140)),
                      wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "pastTests");
   past_->SetLabel("Past tests");
-  past_->InsertColumn(kTest, "Test", wxLIST_FORMAT_RIGHT, FromDIP(40));
-  past_->InsertColumn(kDate, "Date", wxLIST_FORMAT_LEFT, FromDIP(150));
-  past_->InsertColumn(kWay, "Way", wxLIST_FORMAT_LEFT, FromDIP(60));
-  past_->InsertColumn(kThroughput, "Bits/s", wxLIST_FORMAT_RIGHT, FromDIP(55));
-  past_->InsertColumn(kErrors, "Errors", wxLIST_FORMAT_RIGHT, FromDIP(60));
-  past_->InsertColumn(kChange, "Change", wxLIST_FORMAT_LEFT, FromDIP(300));
+  const struct {
+    const char* title;
+    wxListColumnFormat format;
+    int width;
+  } columns[] = {{"Test", wxLIST_FORMAT_RIGHT, 40},   {"Date", wxLIST_FORMAT_LEFT, 150},
+                 {"Way", wxLIST_FORMAT_LEFT, 60},     {"Bits/s", wxLIST_FORMAT_RIGHT, 55},
+                 {"Errors", wxLIST_FORMAT_RIGHT, 60}, {"Change", wxLIST_FORMAT_LEFT, 300}};
+  for (const auto& c : columns)
+    past_->InsertColumn(past_->GetColumnCount(), c.title, c.format, FromDIP(c.width));
   side->Add(past_, 0, wxEXPAND | wxLEFT | wxRIGHT, gap);
   suggestion_ =
       new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "suggestion");
   side->Add(suggestion_, 0, wxEXPAND | wxALL, gap);
   auto* buttons = new wxWrapSizer(wxHORIZONTAL);
-  apply_ = new wxButton(panel, ID_APPLY, "&Apply suggestion", wxDefaultPosition, wxDefaultSize, 0,
-                        wxDefaultValidator, "applyButton");
-  again_ = new wxButton(panel, ID_AGAIN, "&Test again", wxDefaultPosition, wxDefaultSize, 0,
-                        wxDefaultValidator, "againButton");
-  auto* close = new wxButton(panel, wxID_CANCEL, "&Close", wxDefaultPosition, wxDefaultSize, 0,
-                             wxDefaultValidator, "closeButton");
+  const auto button = [&](wxWindowID id, const char* text, const char* name) {
+    auto* b = new wxButton(panel, id, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                           name);
+    buttons->Add(b, 0, wxRIGHT | wxBOTTOM, gap);
+    return b;
+  };
+  apply_ = button(ID_APPLY, "&Apply suggestion", "applyButton");
+  again_ = button(ID_AGAIN, "&Test again", "againButton");
+  button(wxID_CANCEL, "&Close", "closeButton");
   apply_->Disable();
-  buttons->Add(apply_, 0, wxRIGHT | wxBOTTOM, gap);
-  buttons->Add(again_, 0, wxRIGHT | wxBOTTOM, gap);
-  buttons->Add(close, 0, wxBOTTOM, gap);
   side->Add(buttons, 0, wxALL, gap);
   status_ =
       new wxStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "pointingStatus");
