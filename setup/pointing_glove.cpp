@@ -45,6 +45,7 @@ void PointingGlove::OnSample() {
     event.at = cursor_.at();
     event.seconds = sample.seconds;
     event.select = cursor_.TakePresses() > 0;
+    event.settled = sample.packets >= static_cast<std::uint64_t>(DataGlove::kWindow);
     moved = true;
   }
   std::lock_guard<std::mutex> lock(mutex_);

@@ -26,6 +26,8 @@ struct PointingEvent {
   PointingPoint at;     // the cursor after the packet
   double seconds = 0;   // the packet's time since the stream began
   bool select = false;  // the packet pressed the left button
+  // The glove's averages hold only real samples (before that a resting hand seems to move).
+  bool settled = false;
 };
 
 class PointingGlove {

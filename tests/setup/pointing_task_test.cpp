@@ -257,3 +257,23 @@ TEST(PointingAdvice, classicGlove_theFittedWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PointingChange, betweenTwoTests_theThroughputAndWhatDiffers) {
+  Feel slower = Fitted();
+  slower.fastest = 800;
+  const struct {
+    Feel before, after;
+    double from, to;
+    const char* says;
+  } cases[] = {
+      {Fitted(), slower, 2.1, 2.52, "+0.42 bits/s; fastest 1000 to 800"},
+      {Feel(), Fitted(), 1.6, 1.2, "-0.40 bits/s; classic to fitted"},
+      {slower, slower, 2, 2, "+0.00 bits/s"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(setup::DescribePointingChange(c.before, c.from, c.after, c.to), c.says);
+}
+
+}  // namespace

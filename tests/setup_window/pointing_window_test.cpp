@@ -50,13 +50,16 @@ Feel HandFeel() {
 
 // A right hand on a simulated glove linked as COM<n>, 100 packets a second. Each packet it
 // looks at where the cursor and the lit target were last seen (See), tilts each axis towards
-// the target, more the further it is, and once on it bends the first finger for 0.15 s and
-// opens it for 0.15 s. While the window has no lit target it rests, level. Trials whose number
-// is `missTrial` it aims a target and a half beside the centre.
+// the target, more the further it is, and once on it rests until the cursor is seen still,
+// then bends the first finger for 0.15 s and opens it for 0.15 s. While the window has no lit
+// target it rests, level. Trials whose number is `missTrial` it aims a target and a half beside the
+// centre.
 class AimingGlove {
  public:
   // `deadZone`: the degrees of tilt the hand knows move nothing.
-  explicit AimingGlove(int comport, double deadZone = HandFeel().deadZone) : deadZone_(deadZone) {
+  // `restX`: angle[0] of the resting hand.
+  explicit AimingGlove(int comport, double deadZone = HandFeel().deadZone, double restX = 0)
+      : deadZone_(deadZone), restX_(restX) {
     std::string error;
     sim_ = sim::SimGlove::OpenPty(error);
     if (!sim_ || !sim_->LinkAs(comport, error)) throw std::runtime_error(error);
@@ -68,6 +71,7 @@ class AimingGlove {
   // What the user sees now, from the GUI thread.
   void See(const PointingWindow& window) {
     const setup::PointingTask* task = window.task();
+    still_ = window.cursor().x == cursorX_ && window.cursor().y == cursorY_;
     cursorX_ = window.cursor().x;
     cursorY_ = window.cursor().y;
     const bool lit = task && !task->resting() && !task->done();
@@ -88,6 +92,7 @@ class AimingGlove {
   sim::RawSample Next(double t) {
     sim::RawSample sample;
     sample.fingers = {0, 0, 0, 0, 0};
+    sim::SetTilt(sample, restX_, 0);
     if (pressUntil_ > t) {
       sample.fingers[0] = 1023;
       return sample;
@@ -98,6 +103,8 @@ class AimingGlove {
     if (step_ == pressedAt_) return sample;
     const double ex = targetX_ - cursorX_, ey = targetY_ - cursorY_;
     if (std::hypot(ex, ey) <= width_ / 4) {
+      // On the target: the hand rests until it sees the cursor stop there, then presses.
+      if (!still_) return sample;
       pressUntil_ = t + 0.15;
       openUntil_ = t + 0.3;
       pressedAt_ = step_;
@@ -108,15 +115,17 @@ class AimingGlove {
       return deadZone_ + 1 + std::min(std::fabs(e) * 0.2, 30.0);
     };
     // A positive angle[0] moves left, a positive angle[1] down.
-    sim::SetTilt(sample, ex > 0 ? -tilt(ex) : tilt(ex), ey > 0 ? tilt(ey) : -tilt(ey));
+    sim::SetTilt(sample, restX_ + (ex > 0 ? -tilt(ex) : tilt(ex)), ey > 0 ? tilt(ey) : -tilt(ey));
     return sample;
   }
 
   const double deadZone_;
+  const double restX_;
   std::unique_ptr<sim::SimGlove> sim_;
   std::unique_ptr<sim::GloveStream> stream_;
   std::atomic<double> cursorX_{0}, cursorY_{0}, targetX_{0}, targetY_{0}, width_{1};
   std::atomic<bool> lit_{false};
+  std::atomic<bool> still_{false};  // the cursor had not moved since the look before
   std::atomic<int> step_{-1};
   // The stream thread's.
   double pressUntil_ = -1, openUntil_ = -1;
@@ -264,6 +273,22 @@ TEST_F(PointingWindowTest, applyTheSuggestion_savesThePointerValues) {
   EXPECT_TRUE(window.applied());
   EXPECT_TRUE(ReadFeel(1).fitted());
   EXPECT_FALSE(window.applyButton()->IsEnabled());
+}
+
+// A hand that rests off level, with its centre measured there: while the glove's averages still
+// hold the zeros of before the first packet, the cursor seems to move; the rest is watched only
+// once they hold the hand, so no drift is seen.
+TEST_F(PointingWindowTest, handRestingOffLevel_noDriftFromTheFirstPackets) {
+  Feel feel = HandFeel();
+  feel.centreX = 20;
+  std::string error;
+  ASSERT_TRUE(SaveFeel(1, feel, error)) << error;
+  AimingGlove hand(kPort, feel.deadZone, feel.centreX);
+  PointingWindow window(nullptr, glove, {{64, 256}});
+  window.Show();
+  ASSERT_TRUE(Watch(
+      window, hand, [&] { return window.task() && !window.task()->resting(); }, 20000));
+  EXPECT_EQ(window.task()->restDrift(), 0);
 }
 
 }  // namespace

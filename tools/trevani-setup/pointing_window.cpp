@@ -186,6 +186,7 @@ void PointingWindow::OnTimer(wxTimerEvent&) {
   driver_.Take(events, state, error);
   for (const setup::PointingEvent& e : events) {
     cursor_ = e.at;
+    if (!e.settled) continue;
     task_->Move(e.at, e.seconds);
     if (e.select) task_->Select(e.at, e.seconds);
     if (task_->done()) break;
