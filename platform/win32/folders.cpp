@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/trace.h"
@@ -29,6 +30,20 @@ std::string ConfigPath(const std::string& name) {
   const std::string folder = ConfigFolder();
   if (folder.empty()) return name;
   return folder + "\\" + name;
+}
+
+std::string DataFolder() {
+  const char* local = std::getenv("LOCALAPPDATA");
+  if (!local || !*local) {
+    Trace("LOCALAPPDATA is not set: no folder for the user's data");
+    return std::string();
+  }
+  return std::string(local) + "\\Trevani";
+}
+
+std::string DataPath(const std::string& name) {
+  const std::string folder = DataFolder();
+  return folder.empty() ? std::string() : folder + "\\" + name;
 }
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/list_label.h"
 #include "tools/trevani-setup/pointer_dialog.h"
+#include "tools/trevani-setup/pointing_window.h"
 #include "tools/trevani-setup/work_area_fit.h"
 
 namespace {
@@ -32,6 +33,7 @@ enum {
   ID_CALIBRATE,
   ID_CHECK,
   ID_POINTER,
+  ID_TEST,
   ID_REDRAW_TIMER,
   ID_PROJECT_TIMER,
   ID_END_RETRY_TIMER,
@@ -102,6 +104,7 @@ void SetupFrame::Build() {
   calibrate_ = button(ID_CALIBRATE, "&Calibrate...", "calibrateButton");
   check_ = button(ID_CHECK, "C&heck...", "checkButton");
   pointer_ = button(ID_POINTER, "&Pointer...", "pointerButton");
+  test_ = button(ID_TEST, "&Test...", "testButton");
   top->Add(buttons, 0, wxALL, gap);
 
   top->Add(new wxStaticText(panel, wxID_ANY, "Live view of the selected glove:"), 0,
@@ -134,6 +137,7 @@ void SetupFrame::Build() {
   Bind(wxEVT_BUTTON, &SetupFrame::OnCalibrate, this, ID_CALIBRATE);
   Bind(wxEVT_BUTTON, &SetupFrame::OnCheck, this, ID_CHECK);
   Bind(wxEVT_BUTTON, &SetupFrame::OnPointer, this, ID_POINTER);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnTest, this, ID_TEST);
   Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this, ID_REDRAW_TIMER);
   Bind(wxEVT_TIMER, &SetupFrame::OnProjectTimer, this, ID_PROJECT_TIMER);
   Bind(
@@ -215,6 +219,7 @@ void SetupFrame::UpdateButtons() {
   remove_->Enable(chosen);
   calibrate_->Enable(chosen);
   pointer_->Enable(chosen);
+  test_->Enable(chosen);
 }
 
 void SetupFrame::SetStatus(const wxString& text) {
@@ -439,6 +444,28 @@ void SetupFrame::OnPointer(wxCommandEvent&) {
   StartFeed();
   SetStatus(saved ? wxString::Format("Saved how glove %d moves the pointer.", stored.id)
                   : wxString("Pointer settings cancelled: nothing was changed."));
+}
+
+void SetupFrame::OnTest(wxCommandEvent&) {
+  const DataGlove* glove = Selected();
+  if (!glove) return;
+  const DataGlove stored = *glove;
+  // The test opens the port itself: the live view lets it go first.
+  StopFeed();
+  int saved = 0;
+  bool applied = false;
+  {
+    PointingWindow window(this, stored);
+    window.ShowModal();
+    saved = window.testsSaved();
+    applied = window.applied();
+  }
+  StartFeed();
+  wxString text = saved
+                      ? wxString::Format("Pointing tests of glove %d saved: %d.", stored.id, saved)
+                      : wxString("Pointing test ended: nothing was kept.");
+  if (applied) text += wxString::Format(" Saved how glove %d moves the pointer.", stored.id);
+  SetStatus(text);
 }
 
 void SetupFrame::CloseOnRequest() {
