@@ -16,6 +16,8 @@ class PointingCursor : public PointerActions {
   void Place(PointingPoint at, int width, int height);
 
   int MoveCursorBy(int dx, int dy) override;
+  // The area stands for the whole desktop: (0, 0) its top left pixel, (1, 1) its bottom right.
+  int MoveCursorTo(double across, double down) override;
   int LeftDown() override;
   int LeftUp() override { return 0; }
   int RightDown() override { return 0; }

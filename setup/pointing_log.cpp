@@ -16,7 +16,7 @@ namespace setup {
 namespace {
 
 bool WayNamed(const std::string& name, Feel::Way& way) {
-  for (Feel::Way w : {Feel::Way::kClassic, Feel::Way::kFitted})
+  for (Feel::Way w : {Feel::Way::kClassic, Feel::Way::kFitted, Feel::Way::kPosition})
     if (name == WayName(w)) {
       way = w;
       return true;
@@ -28,6 +28,8 @@ bool WayNamed(const std::string& name, Feel::Way& way) {
 std::vector<std::string> Columns() {
   std::vector<std::string> columns = {"test", "date", "glove", "way"};
   for (int v = 0; v < kFeelValues; ++v) columns.push_back(FeelValueName(static_cast<FeelValue>(v)));
+  for (int v = 0; v < kSteadyValues; ++v)
+    columns.push_back(SteadyValueName(static_cast<SteadyValue>(v)));
   for (const char* c : {"rest drift", "width", "distance", "trial", "from x", "from y", "target x",
                         "target y", "end x", "end y", "ms", "creep ms", "hit", "overshoot"})
     columns.push_back(c);
@@ -91,6 +93,10 @@ std::vector<std::map<std::string, std::string>> Rows(const PointingRecord& recor
       const FeelValue value = static_cast<FeelValue>(v);
       row[FeelValueName(value)] = Number(FeelValueOf(record.feel, value));
     }
+    for (int v = 0; v < kSteadyValues; ++v) {
+      const SteadyValue value = static_cast<SteadyValue>(v);
+      row[SteadyValueName(value)] = Number(SteadyValueOf(record.feel, value));
+    }
     row["rest drift"] = Number(record.restDrift);
     const PointingCondition& c = record.conditions.at(t.condition);
     row["width"] = Number(c.width);
@@ -153,6 +159,11 @@ bool ReadRow(const std::vector<std::string>& header, const std::vector<std::stri
     double x;
     if (number(FeelValueName(value), x)) SetFeelValue(feel, value, x);
   }
+  for (int v = 0; v < kSteadyValues; ++v) {
+    const SteadyValue value = static_cast<SteadyValue>(v);
+    double x;
+    if (number(SteadyValueName(value), x)) SetSteadyValue(feel, value, x);
+  }
   if (records.empty() || records.back().number != static_cast<int>(test)) {
     PointingRecord record;
     record.number = static_cast<int>(test);
@@ -197,6 +208,8 @@ const char* WayName(Feel::Way way) {
       return "classic";
     case Feel::Way::kFitted:
       return "fitted";
+    case Feel::Way::kPosition:
+      return "position";
   }
   return "";
 }

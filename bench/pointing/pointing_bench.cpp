@@ -4,6 +4,7 @@
 // finger over a fifth of a second while the wrist moves a few degrees. Prints throughput, error
 // rate, movement time and overshoots for each feel of the table (each is any Feel), with the
 // tremor and without it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -36,6 +37,18 @@ struct Outcome {
   double restDrift = 0;
 };
 
+// The position way backwards: the tilt of one axis that puts the pointer at `fraction` of the
+// desktop (0 the left or top edge, 1 the right or bottom one).
+double TiltFor(const Feel& feel, double fraction, bool across) {
+  const double from = std::clamp(2 * fraction - 1, -1.0, 1.0);
+  const double reach = across ? (from < 0 ? feel.reachLeft : feel.reachRight)
+                              : (from < 0 ? feel.reachUp : feel.reachDown);
+  const double degrees = from == 0 ? 0 : feel.deadZone + std::fabs(from) * (reach - feel.deadZone);
+  // A positive angle[0] goes left, a positive angle[1] down.
+  if (across) return feel.centreX + (from < 0 ? degrees : -degrees);
+  return feel.centreY + (from < 0 ? -degrees : degrees);
+}
+
 // One whole test of the default blocks with `feel`, by `hand`.
 Outcome RunTest(const Feel& feel, const Hand& hand) {
   DataGlove glove;
@@ -53,12 +66,15 @@ Outcome RunTest(const Feel& feel, const Hand& hand) {
   setup::PointingTask task(centre, setup::DefaultPointingConditions());
 
   // What the hand knows of its feel: the tilt that starts a move and the most it gives.
-  const bool fitted = feel.fitted();
+  const bool fitted = feel.fitted() || feel.position();
   const double deadZone = fitted ? feel.deadZone : PointerRules::kDeadZone;
   const double most = fitted ? feel.reachLeft - feel.deadZone : 40;
   const double restX = fitted ? feel.centreX : 0, restY = fitted ? feel.centreY : 0;
 
-  constexpr double kSeeLate = 0.12;  // seconds between the screen and the hand's reaction
+  double handX = restX, handY = restY;  // the position way's tilt, without the tremor
+  double aimX = 0, aimY = 0;            // what the hand has learnt to add to the target, px
+  bool corrected = false;               // a correction made since the cursor last moved
+  constexpr double kSeeLate = 0.12;     // seconds between the screen and the hand's reaction
   std::deque<setup::PointingPoint> seen;
   double bendFrom = -1;  // when the finger began to bend; -1 while it is open
   double trialStart = 0;
@@ -76,6 +92,13 @@ Outcome RunTest(const Feel& feel, const Hand& hand) {
       looked.y += (seen[half].y - seen[0].y) * k;
     }
     double tiltX = restX, tiltY = restY, finger = 0;
+    if (feel.position()) {
+      // Where the hand points is where the cursor goes: the hand turns towards the tilt that
+      // names the lit target (as it has learnt it, corrected by what it saw), a tenth of a
+      // second behind, and holds it while it selects.
+      tiltX = handX;
+      tiltY = handY;
+    }
     if (static_cast<int>(task.trials().size()) != lastTrials) {
       lastTrials = static_cast<int>(task.trials().size());
       trialStart = t;
@@ -106,6 +129,22 @@ Outcome RunTest(const Feel& feel, const Hand& hand) {
       const bool tooLong = t - trialStart > 10;  // the hand gives up and selects
       if (there || tooLong) {
         bendFrom = t;
+      } else if (feel.position()) {
+        // At rest beside the target: one corrective move by what it missed, then the next
+        // once the cursor has moved and come to rest again.
+        if (going >= 1) {
+          corrected = false;
+        } else if (!near && !corrected) {
+          aimX += ex;
+          aimY += ey;
+          corrected = true;
+        }
+        const double toward = 1 - std::exp(-kPacketSeconds / 0.1);
+        const setup::PointingPoint aim{target.x + aimX, target.y + aimY};
+        handX += (TiltFor(feel, aim.x / (kWidth - 1), true) - handX) * toward;
+        handY += (TiltFor(feel, aim.y / (kHeight - 1), false) - handY) * toward;
+        tiltX = handX;
+        tiltY = handY;
       } else if (!near) {
         const auto tilt = [&](double e) {
           if (std::fabs(e) < width / 8) return 0.0;
@@ -143,10 +182,20 @@ int main() {
   Feel classic;
   Feel fitted;
   fitted.way = Feel::Way::kFitted;
+  Feel position;
+  position.way = Feel::Way::kPosition;
+  Feel bare = position;
+  bare.minCutoff = bare.beta = bare.still = bare.clickHold = 0;
+  Feel smoothOnly = position;
+  smoothOnly.still = smoothOnly.clickHold = 0;
   const struct {
     const char* name;
     Feel feel;
-  } feels[] = {{"classic", classic}, {"fitted (defaults)", fitted}};
+  } feels[] = {{"classic", classic},
+               {"fitted (defaults)", fitted},
+               {"position (defaults)", position},
+               {"position, no steadying", bare},
+               {"position, smoothing only", smoothOnly}};
   const Hand hands[] = {
       {"steady", 0, 0, 0},
       {"tremor 3 deg at 5 Hz + 1.5 deg at 10 Hz, wrist 4 deg at the bend", 3, 1.5, 4},

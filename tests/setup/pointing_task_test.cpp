@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "setup/pointing_advice.h"
+#include "setup/pointing_cursor.h"
 #include "setup/pointing_result.h"
 #include "setup/pointing_task.h"
 
@@ -277,3 +278,25 @@ TEST(PointingChange, betweenTwoTests_theThroughputAndWhatDiffers) {
 }
 
 }  // namespace
+
+// The position way's places land on the test's own area as on a desktop: its corners, its
+// middle, and a place beyond an edge held at it; a relative move afterwards goes on from there.
+TEST(PointingCursor, placesOnTheAreaAsOnADesktop_heldAtItsEdges) {
+  struct Case {
+    double across, down;
+    double x, y;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0}, {1, 1, 639, 479}, {0.5, 0.5, 320, 240}, {-0.2, 1.4, 0, 479}, {0.25, 0, 160, 0}};
+  setup::PointingCursor cursor;
+  cursor.Place({10, 10}, 640, 480);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.across << "," << c.down);
+    cursor.MoveCursorTo(c.across, c.down);
+    EXPECT_EQ(cursor.at().x, c.x);
+    EXPECT_EQ(cursor.at().y, c.y);
+  }
+  cursor.MoveCursorBy(5, -3);
+  EXPECT_EQ(cursor.at().x, 165);
+  EXPECT_EQ(cursor.at().y, 0);
+}
