@@ -20,7 +20,9 @@
 //
 // The tilt moves the pointer in the glove's way (see Feel), read from the feel store as the
 // worker's thread begins: classic per pass, or fitted per packet, paced by the time between
-// packets.
+// packets. The fingers act by the glove's finger map, read there too, or by the classic fingers
+// where it has none; a `pause` finger held bent asks the window, through `handPause`, to pause
+// or resume the run, and is followed also while the run is paused.
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
@@ -42,6 +44,7 @@
 
 class DataGlove;
 class PointerActions;
+class PointerRules;
 class Project;
 namespace platform {
 class Messages;
@@ -74,6 +77,12 @@ class SamplingThread : public wxThread {
   std::atomic<bool> silent{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
+  // Set before the thread starts; called on the worker's thread each time a `pause` finger has
+  // been held bent long enough to pause a running run or resume a paused one.
+  std::function<void()> handPause;
+  // A `scroll` finger is bent, and a `drag` holds the left button; both false without a map.
+  std::atomic<bool> scrolling{false};
+  std::atomic<bool> dragHeld{false};
 
   // The system's reason why the run's port did not open, the last time it was tried and did
   // not; empty once it has opened. Any thread.
@@ -98,6 +107,8 @@ class SamplingThread : public wxThread {
   bool OpenAtStart(bool& waited);
   // The end of a run that never opened its port.
   ExitCode EndUnopened(bool stopped);
+  // Notes what the rules hold now, for `scrolling` and `dragHeld`.
+  void ShowHeld(const PointerRules& rules);
   // Keeps what an opening came to for OpenProblem; returns `opened`.
   bool NoteOpening(bool opened);
 

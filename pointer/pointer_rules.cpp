@@ -68,25 +68,58 @@ void PointerRules::Start() {
   leftPressed_ = false;
   rightPressed_ = false;
   motion_.DropCarry();
+  fingers_.Start();
 }
 
 void PointerRules::SetFeel(const Feel& feel) { motion_.SetFeel(feel); }
 
+void PointerRules::SetFingers(const FingerMap& map, const Feel& geometry) {
+  fingers_.SetMap(map, geometry);
+}
+
 void PointerRules::Apply(const DataGlove& glove) {
+  if (fingers_.on()) {
+    ApplyMapped(glove, true, 0);
+    return;
+  }
   actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
   ApplyButtons(glove);
 }
 
 void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds) {
-  if (!motion_.feel().fitted()) {
-    Apply(glove);
+  if (fingers_.on()) {
+    ApplyMapped(glove, newPacket, seconds);
     return;
   }
-  if (newPacket) {
+  Move(glove, newPacket, seconds);
+  ApplyButtons(glove);
+}
+
+void PointerRules::Move(const DataGlove& glove, bool newPacket, double seconds) {
+  if (!motion_.feel().fitted()) {
+    actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
+  } else if (newPacket) {
     const FittedMotion::Step step = motion_.Advance(glove.angle[0], glove.angle[1], seconds);
     actions_.MoveCursorBy(step.dx, step.dy);
   }
-  ApplyButtons(glove);
+}
+
+void PointerRules::ApplyMapped(const DataGlove& glove, bool newPacket, double seconds) {
+  // As with the classic fingers, a glove of neither hand only moves.
+  const bool hand = glove.type == 0 || glove.type == 1;
+  if (hand) fingers_.Read(glove, newPacket ? seconds : 0);
+  if (hand && fingers_.scrolling()) {
+    motion_.DropCarry();
+    if (newPacket) fingers_.Scroll(glove, seconds);
+  } else {
+    fingers_.DropScrollCarry();
+    Move(glove, newPacket, seconds);
+  }
+  if (hand) fingers_.ApplyButtons();
+}
+
+void PointerRules::WatchPause(const DataGlove& glove, double seconds) {
+  if (fingers_.on() && (glove.type == 0 || glove.type == 1)) fingers_.WatchPause(glove, seconds);
 }
 
 void PointerRules::ApplyButtons(const DataGlove& glove) {
@@ -112,6 +145,7 @@ void PointerRules::ApplyButtons(const DataGlove& glove) {
 }
 
 void PointerRules::ReleaseHeld() {
+  fingers_.ReleaseHeld();
   if (leftPressed_) {
     actions_.LeftUp();
     leftPressed_ = false;

@@ -1,6 +1,6 @@
-// The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left, a
-// middle and a right button) that the desktop reads like a real one, whatever draws the
-// screen. The screen saver is held off over the session bus.
+// The desktop through the kernel: one virtual mouse made with uinput (relative axes, two
+// wheels, a left, a middle and a right button) that the desktop reads like a real one, whatever
+// draws the screen. The screen saver is held off over the session bus.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -43,6 +43,10 @@ bool WriteEvents(int fd, const input_event* events, size_t count) {
     if (written < 0 && errno == EINTR) continue;
     return false;
   }
+}
+
+const char* ButtonName(MouseButton button) {
+  return button == MouseButton::Left ? "left" : button == MouseButton::Middle ? "middle" : "right";
 }
 
 input_event Event(unsigned short type, unsigned short code, int value) {
@@ -88,13 +92,18 @@ class VirtualMouse {
     setup.id.bustype = BUS_VIRTUAL;
     setup.id.version = 1;
     std::strncpy(setup.name, kVirtualMouseName, UINPUT_MAX_NAME_SIZE - 1);
-    // The middle button is declared and never sent: libinput turns left and right pressed
-    // together into a middle click (a paste) on a mouse without one, whatever it is told.
+    // The middle button is declared also for a glove that never sends it: libinput turns left
+    // and right pressed together into a middle click (a paste) on a mouse without one. The
+    // wheels come in 1/120 lines, with the whole lines beside them for readers that count
+    // those only.
     const bool made =
         ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
         ioctl(fd, UI_SET_KEYBIT, BTN_MIDDLE) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0 &&
         ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 && ioctl(fd, UI_SET_RELBIT, REL_X) == 0 &&
-        ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 && ioctl(fd, UI_DEV_SETUP, &setup) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 && ioctl(fd, UI_SET_RELBIT, REL_WHEEL) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_HWHEEL) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_WHEEL_HI_RES) == 0 &&
+        ioctl(fd, UI_SET_RELBIT, REL_HWHEEL_HI_RES) == 0 && ioctl(fd, UI_DEV_SETUP, &setup) == 0 &&
         ioctl(fd, UI_DEV_CREATE) == 0;
     if (!made) {
       reason = std::string("the device cannot be made: ") + std::strerror(errno);
@@ -144,18 +153,42 @@ class UinputDesktop : public Desktop {
   }
 
   void SendButton(MouseButton button, bool down) override {
-    const unsigned short code = button == MouseButton::Left ? BTN_LEFT : BTN_RIGHT;
+    const unsigned short code = button == MouseButton::Left     ? BTN_LEFT
+                                : button == MouseButton::Middle ? BTN_MIDDLE
+                                                                : BTN_RIGHT;
     const input_event events[] = {Event(EV_KEY, code, down ? 1 : 0), Event(EV_SYN, SYN_REPORT, 0)};
     if (!WriteEvents(fd_, events, 2)) Trace("desktop: button lost: %s", std::strerror(errno));
-    Trace("desktop: button %s %s", button == MouseButton::Left ? "left" : "right",
-          down ? "down" : "up");
+    Trace("desktop: button %s %s", ButtonName(button), down ? "down" : "up");
+  }
+
+  // The fine steps go out as they come; a whole line goes beside them each time the fine steps
+  // since the last one make one.
+  void Scroll(int up, int right) override {
+    input_event events[5];
+    size_t count = 0;
+    AddWheel(events, count, REL_WHEEL_HI_RES, REL_WHEEL, up, upUnits_);
+    AddWheel(events, count, REL_HWHEEL_HI_RES, REL_HWHEEL, right, rightUnits_);
+    if (count == 0) return;
+    events[count++] = Event(EV_SYN, SYN_REPORT, 0);
+    if (!WriteEvents(fd_, events, count)) Trace("desktop: scroll lost: %s", std::strerror(errno));
+    TraceDetail("desktop: scroll up %d, right %d (1/120 lines)", up, right);
   }
 
   void SetScreenSaverActive(bool active) override { saver_.SetActive(active); }
 
  private:
+  static void AddWheel(input_event* events, size_t& count, unsigned short fine,
+                       unsigned short whole, int units, int& pending) {
+    if (units == 0) return;
+    events[count++] = Event(EV_REL, fine, units);
+    const int lines = WholeLines(units, pending);
+    if (lines != 0) events[count++] = Event(EV_REL, whole, lines);
+  }
+
   int fd_;  // the process's virtual mouse, which outlives every run
   SessionScreenSaver saver_;
+  int upUnits_ = 0;  // fine steps since the last whole line, each way
+  int rightUnits_ = 0;
 };
 
 std::string UinputProblem(const std::string& reason) {
