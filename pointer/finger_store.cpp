@@ -100,8 +100,9 @@ FingerMap FeelStore::FingersOf(std::int32_t id, std::string* problem) const {
   }
   std::vector<std::string> problems;
   const FingerMap map = StoredFingersOf(id, &problems);
-  // A map that is off keeps the classic fingers whatever its entries say.
-  if (!map.on) return FingerMap();
+  // A map that is off keeps the classic fingers whatever its entries say; one whose switch
+  // cannot be read says why.
+  if (!map.on && problems[0].empty()) return FingerMap();
   std::string trouble;
   for (const std::string& text : problems)
     if (trouble.empty()) trouble = text;
@@ -169,8 +170,8 @@ bool SaveFingers(std::int32_t id, const FingerChange& change, std::string& error
         for (int k = 0; k < kFingerKeys && error.empty(); ++k)
           if (!problems[k].empty() && !change.Gives(static_cast<FingerKey>(k)))
             error = problems[k] + "; fix the file, or give the value anew";
-        if (error.empty()) error = ScrollSpeedProblem(map);
         if (error.empty() && check) error = check(map);
+        if (error.empty()) error = ScrollSpeedProblem(map);
         if (!error.empty()) return false;
         store.SetFingers(id, map);
         return true;
