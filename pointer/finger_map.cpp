@@ -1,7 +1,6 @@
 #include "pointer/finger_map.h"
 
-#include <locale>
-#include <sstream>
+#include <charconv>
 
 namespace {
 
@@ -12,12 +11,11 @@ constexpr double kSlowestLow = 0.1;
 constexpr double kSlowestHigh = 100;
 constexpr double kFastestHigh = 200;
 
+// The shortest text that reads back as the same number: 1, 0.5, 12.25.
 std::string Number(double number) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text.precision(15);
-  text << number;
-  return text.str();
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, number);
+  return std::string(text, end.ptr);
 }
 
 std::string RangeProblem(const char* name, double number, ScrollRange range, const char* why) {

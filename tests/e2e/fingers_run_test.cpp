@@ -20,6 +20,7 @@
 #include "tests/e2e/button_window.h"
 #include "tests/e2e/glove_sample.h"
 #include "tests/e2e/linked_glove.h"
+#include "tests/e2e/paced_stream.h"
 #include "tests/e2e/session.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
@@ -72,36 +73,14 @@ class FingersRun : public testing::Test {
 
   // Open-hand packets while Stop is clicked, so that the worker sees the stop at once.
   void StopRun() {
-    std::atomic<bool> done{false};
-    std::thread level([&] {
-      const auto bytes = sim::PacketBytes(Sample(0, 0));
-      while (!done) {
-        glove_->Send(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStop();
-    EXPECT_TRUE(glove_->WaitForCommands(before + 1, 6000));
-    done = true;
-    level.join();
+    EXPECT_TRUE(e2e::StopWhileLevel(session_, *glove_));
     running_ = false;
   }
 
   // `count` packets at `rate` a second, each at its moment; the moment of the last.
   Clock::time_point Stream(double tiltX, double tiltY, const std::array<double, 5>& bend, int rate,
                            int count) {
-    const auto bytes = sim::PacketBytes(Sample(tiltX, tiltY, bend));
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-    Clock::time_point next = Clock::now(), last = next;
-    for (int i = 0; i < count; ++i) {
-      std::this_thread::sleep_until(next);
-      EXPECT_TRUE(glove_->Send(bytes));
-      last = Clock::now();
-      next += period;
-    }
-    return last;
+    return e2e::StreamAtRate(*glove_, Sample(tiltX, tiltY, bend), rate, count);
   }
 
   // A bend held for the glove's averaging window and a little more; what the window got.

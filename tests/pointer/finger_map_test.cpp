@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <ostream>
@@ -18,11 +19,11 @@
 
 namespace {
 
+using Flex = std::array<float, 5>;
+using Calls = std::vector<std::string>;
 using pointer_test::RecordingActions;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using Calls = std::vector<std::string>;
-using Flex = std::array<float, 5>;
 
 constexpr Flex kOpen = {0, 0, 0, 0, 0};
 
@@ -43,7 +44,7 @@ class FingerRules : public testing::Test {
 
   // One pass with a new packet `seconds` after the one before; everything it called.
   Calls Pass(const Flex& flex, double seconds = 0.02) {
-    for (int f = 0; f < 5; ++f) glove.flex[f] = flex[f];
+    std::copy(flex.begin(), flex.end(), glove.flex);
     actions.calls.clear();
     rules.Apply(glove, true, seconds);
     return actions.calls;
@@ -51,10 +52,11 @@ class FingerRules : public testing::Test {
 
   // The same without the moves.
   Calls Buttons(const Flex& flex) {
-    Calls buttons;
-    for (const std::string& call : Pass(flex))
-      if (call.rfind("Move", 0) != 0) buttons.push_back(call);
-    return buttons;
+    Calls calls = Pass(flex);
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [](const std::string& call) { return call.rfind("Move", 0) == 0; }),
+                calls.end());
+    return calls;
   }
 
   DataGlove glove;

@@ -61,6 +61,13 @@ std::string SpeedRefusal(const FingerMap& result, const FingersRequest& request)
   return problem;
 }
 
+// The glove of that id, or null after saying there is none.
+const DataGlove* GloveOf(const Project& project, std::int32_t id) {
+  const DataGlove* glove = project.GetGlove(id);
+  if (!glove) Fail("no glove with id " + std::to_string(id));
+  return glove;
+}
+
 }  // namespace
 
 bool FingersRequest::any() const {
@@ -68,11 +75,8 @@ bool FingersRequest::any() const {
 }
 
 int ShowFingers(const Project& project, std::int32_t id) {
-  const DataGlove* glove = project.GetGlove(id);
-  if (!glove) {
-    Fail("no glove with id " + std::to_string(id));
-    return 1;
-  }
+  const DataGlove* glove = GloveOf(project, id);
+  if (!glove) return 1;
   FeelStore store;
   store.Load();
   std::string problem;
@@ -91,11 +95,8 @@ int ShowFingers(const Project& project, std::int32_t id) {
 }
 
 int SetFingers(const Project& project, std::int32_t id, const FingersRequest& request) {
-  const DataGlove* glove = project.GetGlove(id);
-  if (!glove) {
-    Fail("no glove with id " + std::to_string(id));
-    return 1;
-  }
+  const DataGlove* glove = GloveOf(project, id);
+  if (!glove) return 1;
   FingerChange change;
   const std::string refusal = ReadFingerPairs(request.fingers, change);
   if (!refusal.empty()) return Refuse(refusal);
