@@ -166,6 +166,8 @@ void MyFrame::StartRun(bool commanded) {
 
   SamplingThread* worker = NewWorker(*project.current, project, commanded ? notices_ : messages_);
   worker->waitForPort = commanded;
+  // Called on the worker's thread; the window pauses or resumes on its own.
+  worker->handPause = [this] { CallAfter([this] { ToggleFromHand(); }); };
   if (CreateWorkerThread(*worker) != wxTHREAD_NO_ERROR) {
     if (commanded)
       notices_.Show("Can't create sampling thread!");
@@ -248,6 +250,19 @@ void MyFrame::ResumeRun() {
   thread->Wake();
   NotifyState();
   sound_.Play(platform::ResumeTones());
+}
+
+void MyFrame::ToggleFromHand() {
+  if (!thread || RunEnded()) return;
+  const bool resume = thread->paused;
+  if (resume)
+    ResumeRun();
+  else
+    PauseRun();
+  // The tones may not be heard; nobody need look at the window either.
+  messages_.Notify(resume ? "Glove running again"
+                          : "Glove paused: hold the pause finger bent "
+                            "again to resume");
 }
 
 std::int32_t MyFrame::ToggleTarget() const {

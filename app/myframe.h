@@ -57,6 +57,9 @@ class MyFrame : public wxFrame, public platform::RemoteReceiver {
   // A pause keeps the run's stream going and applies no rules; each has its own two tones.
   void PauseRun();
   void ResumeRun();
+  // A `pause` finger held bent: pauses a running run, resumes a paused one, each with its tones
+  // and a notification.
+  void ToggleFromHand();
   // Pauses a running run, resumes a paused one, starts the selected glove's run when idle (the
   // only glove's when nothing is selected and the project has one).
   void ToggleRun();

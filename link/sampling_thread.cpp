@@ -65,11 +65,6 @@ bool SamplingThread::OpenAtStart(bool& waited) {
   return waited;
 }
 
-void SamplingThread::ShowHeld(bool scrollingNow, bool dragHeldNow) {
-  scrolling = scrollingNow;
-  dragHeld = dragHeldNow;
-}
-
 wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
   if (stopped) sound_.Beep(1500, 50);  // the tone of every run that was stopped
   running = false;
@@ -77,14 +72,26 @@ wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
   return 0;
 }
 
+void SamplingThread::ShowHeld(const PointerRules& rules) {
+  scrolling = rules.scrolling();
+  dragHeld = rules.dragHeld();
+}
+
 wxThread::ExitCode SamplingThread::Entry() {
   running = false;
   // Read here, not where the run is made: a slow or huge file holds up this thread only, never
   // the window.
   std::string problem;
-  feel_ = ReadFeel(glove.id, &problem);
+  FeelStore store;
+  store.Load();
+  feel_ = store.FeelOf(glove.id, &problem);
   if (!problem.empty())
     platform::Trace("the glove moves by the classic rules: %s", problem.c_str());
+  const FingerMap fingers = store.FingersOf(glove.id, &problem);
+  if (!problem.empty()) platform::Trace("the glove keeps the classic fingers: %s", problem.c_str());
+  // Its fitted values place a scroll finger's dead zone and reaches, whatever way it moves.
+  Feel geometry = store.StoredFeelOf(glove.id, &problem);
+  if (!problem.empty()) geometry = Feel();
   bool waited = false;
   if (!OpenAtStart(waited)) return EndUnopened(waitForPort);
   running = true;
@@ -92,6 +99,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   const std::unique_ptr<PointerActions> pointer = pointer_();
   PointerRules rules(*pointer);
   rules.SetFeel(feel_);
+  rules.SetFingers(fingers, geometry);
   rules.Start();
   PacketPace pace;
   // The pointer requests of packets that came in one piece go out together, once the last of
@@ -116,8 +124,8 @@ wxThread::ExitCode SamplingThread::Entry() {
       // old name when it comes back.
       platform::Trace("the glove's device has gone; trying its port again every second");
       rules.ReleaseHeld();
-      ShowHeld(false, false);
       pointer->Flush();
+      ShowHeld(rules);
       port.ClosePort();
       waiting = true;
       const bool back = AwaitPort([this] { return port.ReopenPort(); });
@@ -136,12 +144,16 @@ wxThread::ExitCode SamplingThread::Entry() {
       // Whatever the hand does now must not be a press or a drag.
       if (!releasedForPause) {
         rules.ReleaseHeld();
-        ShowHeld(false, false);
         pointer->Flush();
         rules.DropCarry();
         pace.Restart();
         releasedForPause = true;
+        ShowHeld(rules);
       }
+      // Only a pause finger, which may resume the run.
+      if (project.current)
+        rules.WatchPause(*project.current, newPacket ? pace.Applied(arrived) : 0);
+      if (rules.TakePauseToggle() && handPause) handPause();
       continue;
     }
     if (releasedForPause) {
@@ -149,16 +161,19 @@ wxThread::ExitCode SamplingThread::Entry() {
       // must not press or move again before the glove says what the hand does now.
       if (!newPacket) continue;
       releasedForPause = false;
+      pace.Restart();
     }
     const double seconds = newPacket ? pace.Applied(arrived) : 0;
     if (project.current) rules.Apply(*project.current, newPacket, seconds);
+    ShowHeld(rules);
+    if (rules.TakePauseToggle() && handPause) handPause();
     if (!perBurst || !port.PacketWaiting()) pointer->Flush();
   }
   // A button still held would stay down on the desktop (every later move a drag) with the
   // screen saver off, and the user has no other mouse to release it with.
   rules.ReleaseHeld();
-  ShowHeld(false, false);
   pointer->DeferFlush(false);
+  ShowHeld(rules);
   if (port.IsOpen()) {
     port.SendCommand("eeee");
     port.ClosePort();

@@ -20,7 +20,9 @@
 //
 // The tilt moves the pointer in the glove's way (see Feel), read from the feel store as the
 // worker's thread begins: classic per pass, or fitted per packet, paced by the time between
-// packets.
+// packets. The fingers act by the glove's finger map, read there too, or by the classic fingers
+// where it has none; a `pause` finger held bent asks the window, through `handPause`, to pause
+// or resume the run, and is followed also while the run is paused.
 //
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
@@ -43,6 +45,7 @@
 
 class DataGlove;
 class PointerActions;
+class PointerRules;
 class Project;
 namespace platform {
 class Messages;
@@ -80,6 +83,9 @@ class SamplingThread : public wxThread {
   std::atomic<bool> dragHeld{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
+  // Set before the thread starts; called on the worker's thread each time a `pause` finger has
+  // been held bent long enough to pause a running run or resume a paused one.
+  std::function<void()> handPause;
 
   // The system's reason why the run's port did not open, the last time it was tried and did
   // not; empty once it has opened. Any thread.
@@ -104,11 +110,11 @@ class SamplingThread : public wxThread {
   bool OpenAtStart(bool& waited);
   // The end of a run that never opened its port.
   ExitCode EndUnopened(bool stopped);
+  // Tells the window what the fingers hold now (see `scrolling` and `dragHeld`), after each
+  // pass of the rules and wherever the run lets go of all.
+  void ShowHeld(const PointerRules& rules);
   // Keeps what an opening came to for OpenProblem; returns `opened`.
   bool NoteOpening(bool opened);
-  // Tells the window what the fingers hold now (see `scrolling` and `dragHeld`): after a pass
-  // of the rules, what the finger map holds; false, false wherever the run lets go of all.
-  void ShowHeld(bool scrollingNow, bool dragHeldNow);
 
   DataGlove& glove;
   Project& project;

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-enum class MouseButton { Left, Right };
+enum class MouseButton { Left, Right, Middle };
 
 class Desktop {
  public:
@@ -45,6 +45,12 @@ class Desktop {
   }
   // Presses or releases a button at the current pointer position.
   virtual void SendButton(MouseButton button, bool down) = 0;
+  // Scrolls by `up` and `right` 1/120 lines (below 0: down, left) at the pointer; what is less
+  // than a line is carried where the desktop counts whole lines only.
+  virtual void Scroll(int up, int right) {
+    (void)up;
+    (void)right;
+  }
   // Switches the system screen saver on or off, without touching the user's saved settings.
   virtual void SetScreenSaverActive(bool active) = 0;
   // With `deferred` on, the calls above may leave their requests queued, in the order made,
@@ -68,6 +74,14 @@ class Desktop {
   static int PixelOf(double fraction, int size) {
     if (!(fraction > 0)) return 0;
     return static_cast<int>(std::lround(std::min(fraction, 1.0) * (std::max(size, 1) - 1)));
+  }
+  // The whole lines of `pending + units` 1/120 lines, toward zero; the rest stays pending.
+  static int WholeLines(int units, int& pending) {
+    constexpr int kUnitsPerLine = 120;
+    pending += units;
+    const int lines = pending / kUnitsPerLine;
+    pending -= lines * kUnitsPerLine;
+    return lines;
   }
 };
 

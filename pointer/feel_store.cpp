@@ -8,6 +8,7 @@
 
 #include "glove/locked_edit.h"
 #include "platform/folders.h"
+#include "pointer/feel_store_config.h"
 #include "pointer/whole_ini.h"
 
 namespace {
@@ -69,11 +70,6 @@ bool ParseId(const wxString& name, std::int32_t& id) {
 }
 
 }  // namespace
-
-struct FeelStore::Config {
-  std::unique_ptr<wxFileConfig> ini = EmptyIni();
-  wxFileConfig& file() { return *ini; }
-};
 
 FeelStore::FeelStore() : config_(std::make_unique<Config>()) {}
 FeelStore::~FeelStore() = default;
@@ -199,7 +195,7 @@ std::vector<std::int32_t> FeelStore::Ids() const {
 void FeelStore::Set(std::int32_t id, const Feel& feel) {
   wxFileConfig& file = config_->file();
   const wxString old = file.GetPath();
-  file.DeleteGroup(GroupOf(id));
+  // Every value is written anew; the glove's other entries (its fingers) stay.
   file.SetPath(GroupOf(id));
   file.Write(kWay, wxString(WayName(feel.way)));
   for (int v = 0; v < kFeelValues; ++v)
@@ -314,22 +310,31 @@ bool FeelStore::Save(std::string& error) {
                error);
 }
 
-bool SaveFeel(std::int32_t id, const FeelChange& change, std::string& error, const FeelCheck& check,
-              Feel* saved) {
+bool EditFeelStore(const std::function<bool(FeelStore& store)>& change, std::string& error) {
   error.clear();
   return Saved(EditFileLocked(FeelStore::FileName(),
                               [&](std::vector<std::uint8_t>& bytes) {
                                 FeelStore store;
                                 if (!LoadWhole(store, bytes, error)) return false;
-                                const Feel feel = change.AppliedTo(store.StoredFeelOf(id));
-                                if (saved) *saved = feel;
-                                if (check) error = check(feel);
-                                if (!error.empty()) return false;
-                                store.Set(id, feel);
+                                if (!change(store)) return false;
                                 Replace(bytes, store.Text());
                                 return true;
                               }),
                error);
+}
+
+bool SaveFeel(std::int32_t id, const FeelChange& change, std::string& error, const FeelCheck& check,
+              Feel* saved) {
+  return EditFeelStore(
+      [&](FeelStore& store) {
+        const Feel feel = change.AppliedTo(store.StoredFeelOf(id));
+        if (saved) *saved = feel;
+        if (check) error = check(feel);
+        if (!error.empty()) return false;
+        store.Set(id, feel);
+        return true;
+      },
+      error);
 }
 
 bool ForgetFeel(std::int32_t id, std::string& error) {
@@ -338,15 +343,7 @@ bool ForgetFeel(std::int32_t id, std::string& error) {
   std::vector<std::uint8_t> now;
   if (platform::ReadFileBytes(FeelStore::FileName(), now) == platform::ReadResult::kMissing)
     return true;
-  return Saved(EditFileLocked(FeelStore::FileName(),
-                              [&](std::vector<std::uint8_t>& bytes) {
-                                FeelStore store;
-                                if (!LoadWhole(store, bytes, error)) return false;
-                                if (!store.Remove(id)) return false;
-                                Replace(bytes, store.Text());
-                                return true;
-                              }),
-               error);
+  return EditFeelStore([&](FeelStore& store) { return store.Remove(id); }, error);
 }
 
 Feel ReadFeel(std::int32_t id, std::string* problem) {

@@ -17,6 +17,7 @@
 
 #include "platform/file.h"
 #include "pointer/feel.h"
+#include "pointer/finger_map.h"
 
 class FeelStore {
  public:
@@ -50,8 +51,20 @@ class FeelStore {
   // the file but not listed).
   std::vector<std::int32_t> Ids() const;
 
-  // Replaces the glove's group with `feel` (all its values); other groups stay as they are.
+  // Writes all of `feel` into the glove's group; its other entries (its fingers) and the other
+  // groups stay as they are.
   void Set(std::int32_t id, const Feel& feel);
+
+  // The glove's finger map as a run uses it: off (the classic fingers) when it has none, and off
+  // with the reason in `problem` when an entry of a map that is on cannot be read or is out of
+  // range. See pointer/finger_store.cpp.
+  FingerMap FingersOf(std::int32_t id, std::string* problem = nullptr) const;
+  // The map as stored, on or off, with the defaults for what is not stored or cannot be read;
+  // `problems` (if given) gets one sentence per such entry, by FingerKey.
+  FingerMap StoredFingersOf(std::int32_t id, std::vector<std::string>* problems = nullptr) const;
+  // Writes the map's entries into the glove's group (a finger the map does not give loses its
+  // entry); the rest of the group stays.
+  void SetFingers(std::int32_t id, const FingerMap& map);
   // Drops the glove's group; false when it had none.
   bool Remove(std::int32_t id);
   // Writes the store to FileName(), replacing it whole, under the file's lock (see
@@ -89,6 +102,12 @@ struct FeelChange {
 
 // Asked under the lock with the glove's feel as it would be saved: why not to save it, or empty.
 using FeelCheck = std::function<std::string(const Feel& result)>;
+
+// Read-change-save of the file as it is now, under the file's lock: `change` gets the store read
+// afresh there and answers whether to save it (false, with `error` set or not, saves nothing).
+// False, with one sentence in `error`, when the file cannot be read whole, `change` declines
+// with a reason, or the save fails.
+bool EditFeelStore(const std::function<bool(FeelStore& store)>& change, std::string& error);
 
 // Read-change-save of one glove's group on the file as it is now, under the file's lock: the
 // group read afresh there gets only what `change` gives (a value set meanwhile by another

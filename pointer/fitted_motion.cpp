@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// Moves the whole pixels of `carry + pixels` and keeps the fraction; an axis that does not move
-// (the dead zone) forgets what it carried.
-int WholePixels(double pixels, double& carry) {
+int CarriedWhole(double pixels, double& carry) {
   if (pixels == 0 || !std::isfinite(pixels)) {
     carry = 0;
     return 0;
@@ -16,8 +12,6 @@ int WholePixels(double pixels, double& carry) {
   carry = total - whole;
   return static_cast<int>(whole);  // at most 5000 px/s for 0.1 s, plus the carry
 }
-
-}  // namespace
 
 FittedMotion::Step FittedMotion::Advance(double angle0, double angle1, double seconds) {
   if (!(seconds > 0)) seconds = 0;
@@ -29,7 +23,7 @@ FittedMotion::Step FittedMotion::Advance(double angle0, double angle1, double se
     if (velocity.y == 0) carryY_ = 0;
     return {0, 0};
   }
-  return {WholePixels(velocity.x * seconds, carryX_), WholePixels(velocity.y * seconds, carryY_)};
+  return {CarriedWhole(velocity.x * seconds, carryX_), CarriedWhole(velocity.y * seconds, carryY_)};
 }
 
 void FittedMotion::DropCarry() {

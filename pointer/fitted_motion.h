@@ -6,6 +6,10 @@
 
 #include "pointer/feel.h"
 
+// The whole steps of `carry + amount`, keeping the fraction in `carry`; an axis that does not
+// move (the dead zone) forgets what it carried.
+int CarriedWhole(double amount, double& carry);
+
 class FittedMotion {
  public:
   // The longest time one packet is paced for: a stalled or silent stream never makes a jump.

@@ -41,6 +41,17 @@ int DesktopPointerActions::RightUp() {
   return InjectButton(desktop_, platform::MouseButton::Right, false);
 }
 
+int DesktopPointerActions::MiddleDown() {
+  return InjectButton(desktop_, platform::MouseButton::Middle, true);
+}
+int DesktopPointerActions::MiddleUp() {
+  return InjectButton(desktop_, platform::MouseButton::Middle, false);
+}
+int DesktopPointerActions::Scroll(int up, int right) {
+  desktop_.Scroll(up, right);
+  return 0;
+}
+
 bool DesktopPointerActions::DeferFlush(bool deferred) { return desktop_.DeferFlush(deferred); }
 void DesktopPointerActions::Flush() { desktop_.Flush(); }
 

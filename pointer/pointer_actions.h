@@ -1,4 +1,4 @@
-// The five operations that put the pointer rules' decisions into the desktop.
+// The operations that put the pointer rules' decisions into the desktop.
 //
 // Threading: called from the sampling worker's thread only.
 #pragma once
@@ -25,6 +25,16 @@ class PointerActions {
     (void)down;
     return 0;
   }
+  // The middle button and the wheel, which only a finger map uses; a sink that does not note
+  // them may leave them out.
+  virtual int MiddleDown() { return 0; }
+  virtual int MiddleUp() { return 0; }
+  // Scrolls by `up` and `right` 1/120 lines (below 0: down, left).
+  virtual int Scroll(int up, int right) {
+    (void)up;
+    (void)right;
+    return 0;
+  }
   // While deferred, the operations' events may wait, in order, until Flush sends them; not
   // deferred (the start), each goes out at once. Operations that cannot wait ignore both.
   // True when the events now wait for Flush.
@@ -45,6 +55,9 @@ class DesktopPointerActions : public PointerActions {
   int LeftUp() override;                                  // 0
   int RightDown() override;                               // 0
   int RightUp() override;                                 // 0
+  int MiddleDown() override;                              // 0
+  int MiddleUp() override;                                // 0
+  int Scroll(int up, int right) override;                 // 0
   int MoveCursorTo(double across, double down) override;  // 1
   bool DeferFlush(bool deferred) override;
   void Flush() override;

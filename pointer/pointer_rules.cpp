@@ -71,6 +71,7 @@ void PointerRules::Start() {
   rightPressed_ = false;
   motion_.DropCarry();
   position_.Reset();
+  fingers_.Start();
 }
 
 void PointerRules::SetFeel(const Feel& feel) {
@@ -78,30 +79,62 @@ void PointerRules::SetFeel(const Feel& feel) {
   position_ = PositionMotion(feel);
 }
 
+void PointerRules::SetFingers(const FingerMap& map, const Feel& geometry) {
+  fingers_.SetMap(map, geometry);
+}
+
 void PointerRules::Apply(const DataGlove& glove) {
+  if (fingers_.on()) {
+    ApplyMapped(glove, true, 0);
+    return;
+  }
   actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
   ApplyButtons(glove);
 }
 
 void PointerRules::Apply(const DataGlove& glove, bool newPacket, double seconds) {
-  if (motion_.feel().classic()) {
-    Apply(glove);
+  if (fingers_.on()) {
+    ApplyMapped(glove, newPacket, seconds);
     return;
   }
-  if (motion_.feel().position()) {
-    if (newPacket) {
-      const std::optional<DesktopPlace> place =
-          position_.Advance(glove.angle[0], glove.angle[1], seconds, Nearing(glove));
-      if (place) actions_.MoveCursorTo(place->across, place->down);
-    }
-    if (ApplyButtons(glove)) position_.Clicked();
+  Move(glove, newPacket, seconds, Nearing(glove));
+  if (ApplyButtons(glove)) position_.Clicked();
+}
+
+void PointerRules::Move(const DataGlove& glove, bool newPacket, double seconds, bool nearing) {
+  const Feel& feel = motion_.feel();
+  if (feel.classic()) {
+    actions_.MoveCursorBy(StepX(glove.angle[0]), StepY(glove.angle[1]));
     return;
   }
-  if (newPacket) {
+  if (!newPacket) return;
+  if (feel.position()) {
+    const std::optional<DesktopPlace> place =
+        position_.Advance(glove.angle[0], glove.angle[1], seconds, nearing);
+    if (place) actions_.MoveCursorTo(place->across, place->down);
+  } else {
     const FittedMotion::Step step = motion_.Advance(glove.angle[0], glove.angle[1], seconds);
     actions_.MoveCursorBy(step.dx, step.dy);
   }
-  ApplyButtons(glove);
+}
+
+void PointerRules::ApplyMapped(const DataGlove& glove, bool newPacket, double seconds) {
+  // As with the classic fingers, a glove of neither hand only moves.
+  const bool hand = glove.type == 0 || glove.type == 1;
+  if (hand) fingers_.Read(glove, newPacket ? seconds : 0);
+  if (hand && fingers_.scrolling()) {
+    motion_.DropCarry();
+    if (newPacket) fingers_.Scroll(glove, seconds);
+  } else {
+    fingers_.DropScrollCarry();
+    // The position way's click hold follows the classic fingers only.
+    Move(glove, newPacket, seconds, false);
+  }
+  if (hand) fingers_.ApplyButtons();
+}
+
+void PointerRules::WatchPause(const DataGlove& glove, double seconds) {
+  if (fingers_.on() && (glove.type == 0 || glove.type == 1)) fingers_.WatchPause(glove, seconds);
 }
 
 bool PointerRules::Nearing(const DataGlove& glove) const {
@@ -137,6 +170,7 @@ bool PointerRules::ApplyButtons(const DataGlove& glove) {
 }
 
 void PointerRules::ReleaseHeld() {
+  fingers_.ReleaseHeld();
   if (leftPressed_) {
     actions_.LeftUp();
     leftPressed_ = false;

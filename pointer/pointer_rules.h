@@ -1,5 +1,6 @@
 // The rules that turn a glove's tilt angles and finger flexions into pointer moves and button
-// presses and releases.
+// presses and releases: the classic fingers of the glove's hand, or its finger map (see
+// FingerActions) once one is set.
 //
 // Threading: one PointerRules belongs to one run on the sampling worker's thread.
 #pragma once
@@ -7,6 +8,8 @@
 #include <cstdint>
 
 #include "pointer/feel.h"
+#include "pointer/finger_actions.h"
+#include "pointer/finger_map.h"
 #include "pointer/fitted_motion.h"
 #include "pointer/pointer_actions.h"
 #include "pointer/position_motion.h"
@@ -15,10 +18,11 @@ class DataGlove;
 
 class PointerRules {
  public:
-  explicit PointerRules(PointerActions& actions) : actions_(actions) {}
+  explicit PointerRules(PointerActions& actions) : actions_(actions), fingers_(actions) {}
 
-  // Both button latches released and the fitted motion's carry dropped; once per run, before
-  // the glove's stream starts.
+  // Both button latches released and the fitted motion's carry dropped, and with a finger map
+  // the hand to be seen open before any finger acts; once per run, before the glove's stream
+  // starts.
   void Start();
   // One pass of the classic rules on the glove's values: the tilt step, then the left button,
   // then the right.
@@ -31,16 +35,28 @@ class PointerRules {
   // packet, one that brought none moves nothing; then the buttons as in Apply. Position: as
   // fitted, with the pointer put where the tilt points.
   void Apply(const DataGlove& glove, bool newPacket, double seconds);
+  // What the fingers do from now on: the map where it is on, the classic fingers otherwise;
+  // `geometry` holds the glove's fitted values, which a `scroll` finger's scrolling follows.
+  void SetFingers(const FingerMap& map, const Feel& geometry);
+  const FingerMap& fingers() const { return fingers_.map(); }
+  // While the run is paused: only a `pause` finger is followed.
+  void WatchPause(const DataGlove& glove, double seconds);
+  // True once after a `pause` finger was held bent long enough to pause or resume the run.
+  bool TakePauseToggle() { return fingers_.TakePauseToggle(); }
+  // A `scroll` finger is bent: the tilt scrolls and the pointer stays.
+  bool scrolling() const { return fingers_.on() && fingers_.scrolling(); }
+  bool dragHeld() const { return fingers_.dragHeld(); }
   // Forgets the fraction of a pixel carried (a pause, a device's return).
   void DropCarry() {
     motion_.DropCarry();
     position_.Reset();
   }
-  // Releases each button that the rules hold, through the same release operations.
+  // Releases each button that the rules hold, through the same release operations, a drag
+  // included.
   void ReleaseHeld();
 
-  bool leftPressed() const { return leftPressed_; }
-  bool rightPressed() const { return rightPressed_; }
+  bool leftPressed() const { return leftPressed_ || fingers_.leftDown(); }
+  bool rightPressed() const { return rightPressed_ || fingers_.rightDown(); }
 
   // The tilt step of one axis: `gain` times angle / 90, truncated, outside the ±30 degree dead
   // zone; 0 inside it and for not-a-number.
@@ -68,10 +84,17 @@ class PointerRules {
   // Whether a finger of a button that is up has bent past the share of its press at which the
   // position way holds the pointer for the click.
   bool Nearing(const DataGlove& glove) const;
+  // The tilt's move of one pass: classic every pass, fitted and position for a new packet only
+  // (`nearing`: a button's finger is on its way to the press).
+  void Move(const DataGlove& glove, bool newPacket, double seconds, bool nearing);
+  // One pass by the finger map: the fingers read, then the tilt moves (or scrolls while a
+  // `scroll` finger is bent), then the button events.
+  void ApplyMapped(const DataGlove& glove, bool newPacket, double seconds);
 
   PointerActions& actions_;
   FittedMotion motion_;
   PositionMotion position_;
+  FingerActions fingers_;
   bool leftPressed_ = false;
   bool rightPressed_ = false;
 };

@@ -124,6 +124,28 @@ void CheckGloveFeel(const DataGlove& glove, const FeelStore& store, CheckReport&
                                   : std::string("the classic rules")));
 }
 
+// What the glove's fingers do; a map that is not in order leaves the classic fingers, which a
+// run uses without a word.
+void CheckGloveFingers(const DataGlove& glove, const FeelStore& store, CheckReport& report) {
+  const std::string what = "fingers of glove " + std::to_string(glove.id) + " \"" +
+                           ShownLabel(glove.label).utf8_str().data() + "\": ";
+  std::string problem;
+  const FingerMap map = store.FingersOf(glove.id, &problem);
+  // An unreadable file is told once, by the pointer's line.
+  if (!problem.empty() && store.read() != platform::ReadResult::kFailed) {
+    const std::string id = std::to_string(glove.id);
+    report.Warn(what + "the classic fingers, since " + problem,
+                "set the map again with zervo-project fingers " + id +
+                    " --finger N ACTION ..., or keep the classic fingers with zervo-project "
+                    "fingers " +
+                    id + " --classic");
+    return;
+  }
+  report.Ok(what + (map.on ? "the finger map (" + FingerActionsText(map, glove.type) + "; " +
+                                 ScrollText(map) + ")"
+                           : "the classic fingers (" + FingerActionsText(map, glove.type) + ")"));
+}
+
 void CheckAutostart(const Project& project, CheckReport& report) {
   const std::optional<AutostartEntry> entry = ReadAutostart();
   if (!entry) {
@@ -171,6 +193,7 @@ std::vector<CheckLine> CheckSetup(const Project& project, const Project::FileSta
   for (std::size_t i = 0; i < project.gloves.size(); ++i) {
     CheckGlovePort(project.gloves[i], report);
     CheckGloveFeel(project.gloves[i], feel, report);
+    CheckGloveFingers(project.gloves[i], feel, report);
   }
   CheckDesktopLines(report);
   CheckAutostart(project, report);

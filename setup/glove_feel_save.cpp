@@ -42,4 +42,16 @@ bool SaveGloveFeel(const DataGlove& began, const FeelChange& change, std::string
       saved);
 }
 
+bool SaveGloveFingers(const DataGlove& began, const FingerChange& change, std::string& error,
+                      const FingerCheck& check, FingerMap* saved) {
+  return SaveFingers(
+      began.id, change, error,
+      [&](const FingerMap& result) {
+        std::string why = GloveGone(began);
+        if (why.empty() && check) why = check(result);
+        return why;
+      },
+      saved);
+}
+
 }  // namespace setup

@@ -1,8 +1,8 @@
-// The desktop through the kernel: one virtual mouse made with uinput (relative axes, a left, a
-// middle and a right button) that the desktop reads like a real one, whatever draws the
-// screen, and, for a run that puts the pointer at places, a virtual tablet beside it (absolute
-// axes and the same buttons, as virtual machines' tablets are), which the desktop maps to all
-// its screens together. The screen saver is held off over the session bus.
+// The desktop through the kernel: one virtual mouse made with uinput (relative axes, two
+// wheels, a left, a middle and a right button) that the desktop reads like a real one, whatever
+// draws the screen, and, for a run that puts the pointer at places, a virtual tablet beside it
+// (absolute axes and the same buttons, as virtual machines' tablets are), which the desktop maps
+// to all its screens together. The screen saver is held off over the session bus.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
@@ -47,6 +47,10 @@ bool WriteEvents(int fd, const input_event* events, size_t count) {
     if (written < 0 && errno == EINTR) continue;
     return false;
   }
+}
+
+const char* ButtonName(MouseButton button) {
+  return button == MouseButton::Left ? "left" : button == MouseButton::Middle ? "middle" : "right";
 }
 
 input_event Event(unsigned short type, unsigned short code, int value) {
@@ -115,16 +119,22 @@ class VirtualMouse {
   std::string sysName_;
 };
 
-// The middle button is declared and never sent: libinput turns left and right pressed together
-// into a middle click (a paste) on a mouse without one, whatever it is told.
+// The middle button is declared also for a glove that never sends it: libinput turns left and
+// right pressed together into a middle click (a paste) on a mouse without one, whatever it is
+// told.
 bool DeclareButtons(int fd) {
   return ioctl(fd, UI_SET_EVBIT, EV_KEY) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) == 0 &&
          ioctl(fd, UI_SET_KEYBIT, BTN_MIDDLE) == 0 && ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) == 0;
 }
 
+// The wheels come in 1/120 lines, with the whole lines beside them for readers that count
+// those only.
 bool DeclareMouse(int fd) {
   return DeclareButtons(fd) && ioctl(fd, UI_SET_EVBIT, EV_REL) == 0 &&
-         ioctl(fd, UI_SET_RELBIT, REL_X) == 0 && ioctl(fd, UI_SET_RELBIT, REL_Y) == 0;
+         ioctl(fd, UI_SET_RELBIT, REL_X) == 0 && ioctl(fd, UI_SET_RELBIT, REL_Y) == 0 &&
+         ioctl(fd, UI_SET_RELBIT, REL_WHEEL) == 0 && ioctl(fd, UI_SET_RELBIT, REL_HWHEEL) == 0 &&
+         ioctl(fd, UI_SET_RELBIT, REL_WHEEL_HI_RES) == 0 &&
+         ioctl(fd, UI_SET_RELBIT, REL_HWHEEL_HI_RES) == 0;
 }
 
 bool DeclareAxis(int fd, unsigned short code) {
@@ -216,23 +226,47 @@ class UinputDesktop : public Desktop {
   // Buttons come from the device that moves the pointer, or a desktop may take them as another
   // pointer's.
   void SendButton(MouseButton button, bool down) override {
-    const unsigned short code = button == MouseButton::Left ? BTN_LEFT : BTN_RIGHT;
+    const unsigned short code = button == MouseButton::Left     ? BTN_LEFT
+                                : button == MouseButton::Middle ? BTN_MIDDLE
+                                                                : BTN_RIGHT;
     const input_event events[] = {Event(EV_KEY, code, down ? 1 : 0), Event(EV_SYN, SYN_REPORT, 0)};
     if (!WriteEvents(tablet_ >= 0 ? tablet_ : fd_, events, 2))
       Trace("desktop: button lost: %s", std::strerror(errno));
-    Trace("desktop: button %s %s", button == MouseButton::Left ? "left" : "right",
-          down ? "down" : "up");
+    Trace("desktop: button %s %s", ButtonName(button), down ? "down" : "up");
+  }
+
+  // The fine steps go out as they come; a whole line goes beside them each time the fine steps
+  // since the last one make one.
+  void Scroll(int up, int right) override {
+    input_event events[5];
+    size_t count = 0;
+    AddWheel(events, count, REL_WHEEL_HI_RES, REL_WHEEL, up, upUnits_);
+    AddWheel(events, count, REL_HWHEEL_HI_RES, REL_HWHEEL, right, rightUnits_);
+    if (count == 0) return;
+    events[count++] = Event(EV_SYN, SYN_REPORT, 0);
+    if (!WriteEvents(fd_, events, count)) Trace("desktop: scroll lost: %s", std::strerror(errno));
+    TraceDetail("desktop: scroll up %d, right %d (1/120 lines)", up, right);
   }
 
   void SetScreenSaverActive(bool active) override { saver_.SetActive(active); }
 
  private:
+  static void AddWheel(input_event* events, size_t& count, unsigned short fine,
+                       unsigned short whole, int units, int& pending) {
+    if (units == 0) return;
+    events[count++] = Event(EV_REL, fine, units);
+    const int lines = WholeLines(units, pending);
+    if (lines != 0) events[count++] = Event(EV_REL, whole, lines);
+  }
+
   int fd_;           // the process's virtual mouse, which outlives every run
   int tablet_ = -1;  // the process's virtual tablet, once this desktop has placed the pointer
   bool tabletTold_ = false;
   int tabletX_ = -1;  // where this desktop put the tablet's axes last
   int tabletY_ = -1;
   SessionScreenSaver saver_;
+  int upUnits_ = 0;  // fine steps since the last whole line, each way
+  int rightUnits_ = 0;
 };
 
 std::string UinputProblem(const std::string& reason) {

@@ -105,10 +105,31 @@ class X11Desktop : public Desktop {
   }
 
   void SendButton(MouseButton button, bool down) override {
-    const unsigned int number = button == MouseButton::Left ? 1 : 3;
+    const unsigned int number = button == MouseButton::Left     ? 1
+                                : button == MouseButton::Middle ? 2
+                                                                : 3;
     XTestFakeButtonEvent(display_, number, down ? True : False, CurrentTime);
     FlushXlib();
     Trace("desktop: button %u %s", number, down ? "down" : "up");
+  }
+
+  // X counts whole lines only, one click of button 4 (up), 5 (down), 6 (left) or 7 (right)
+  // each; the rest of a line waits for the next call.
+  void Scroll(int up, int right) override {
+    const int clicksUp = WholeLines(up, upUnits_);
+    const int clicksRight = WholeLines(right, rightUnits_);
+    Click(clicksUp > 0 ? 4 : 5, clicksUp);
+    Click(clicksRight > 0 ? 7 : 6, clicksRight);
+    if (clicksUp == 0 && clicksRight == 0) return;
+    FlushXlib();
+    Trace("desktop: scroll %d lines up, %d right", clicksUp, clicksRight);
+  }
+
+  void Click(unsigned int button, int times) {
+    for (int i = 0; i < (times < 0 ? -times : times); ++i) {
+      XTestFakeButtonEvent(display_, button, True, CurrentTime);
+      XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
   }
 
   void SetScreenSaverActive(bool active) override {
@@ -161,6 +182,8 @@ class X11Desktop : public Desktop {
   bool deferred_ = false;
   bool xlibQueued_ = false;  // requests wait in Xlib's queue (and perhaps the connection's)
   bool xcbQueued_ = false;   // requests wait in the connection's queue only
+  int upUnits_ = 0;          // 1/120 lines not yet scrolled, each way
+  int rightUnits_ = 0;
 };
 
 }  // namespace

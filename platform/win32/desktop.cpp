@@ -1,5 +1,5 @@
-// The desktop on Windows: GetCursorPos/SetCursorPos for the pointer, SendInput for the buttons,
-// SystemParametersInfoA for the screen saver. Any thread may make these calls.
+// The desktop on Windows: GetCursorPos/SetCursorPos for the pointer, SendInput for the buttons and
+// the wheels, SystemParametersInfoA for the screen saver. Any thread may make these calls.
 #include <windows.h>
 
 #include <memory>
@@ -12,6 +12,7 @@ namespace {
 
 DWORD ButtonFlag(MouseButton button, bool down) {
   if (button == MouseButton::Left) return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  if (button == MouseButton::Middle) return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
   return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
 }
 
@@ -50,24 +51,35 @@ class Win32Desktop : public Desktop {
   void SendButton(MouseButton button, bool down) override {
     // One mouse input carrying the button flag alone: no motion, no wheel data, no extra
     // information, time 0 so that the system stamps it; it happens where the pointer is.
-    INPUT input;
-    ZeroMemory(&input, sizeof input);
-    input.type = INPUT_MOUSE;
-    input.mi.dx = 0;
-    input.mi.dy = 0;
-    input.mi.mouseData = 0;
-    input.mi.dwFlags = ButtonFlag(button, down);
-    input.mi.time = 0;
-    input.mi.dwExtraInfo = 0;
-    const UINT sent = SendInput(1, &input, sizeof input);
-    Trace("desktop: button flag 0x%04lx, %u sent", static_cast<unsigned long>(input.mi.dwFlags),
-          sent);
+    SendMouse(ButtonFlag(button, down), 0);
+  }
+
+  // The wheels take fractions of WHEEL_DELTA (120) as they come: above 0 up and right.
+  void Scroll(int up, int right) override {
+    if (up != 0) SendMouse(MOUSEEVENTF_WHEEL, up);
+    if (right != 0) SendMouse(MOUSEEVENTF_HWHEEL, right);
   }
 
   void SetScreenSaverActive(bool active) override {
     // Neither written to the user's profile nor announced to other programs.
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? 1 : 0, nullptr, 0);
     Trace("desktop: screen saver %s", active ? "on" : "off");
+  }
+
+ private:
+  static void SendMouse(DWORD flags, int data) {
+    INPUT input;
+    ZeroMemory(&input, sizeof input);
+    input.type = INPUT_MOUSE;
+    input.mi.dx = 0;
+    input.mi.dy = 0;
+    input.mi.mouseData = static_cast<DWORD>(data);
+    input.mi.dwFlags = flags;
+    input.mi.time = 0;
+    input.mi.dwExtraInfo = 0;
+    const UINT sent = SendInput(1, &input, sizeof input);
+    Trace("desktop: mouse flag 0x%04lx data %d, %u sent", static_cast<unsigned long>(flags), data,
+          sent);
   }
 };
 

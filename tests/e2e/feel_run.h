@@ -16,6 +16,7 @@
 #include "pointer/feel_store.h"
 #include "tests/e2e/glove_sample.h"
 #include "tests/e2e/linked_glove.h"
+#include "tests/e2e/paced_stream.h"
 #include "tests/e2e/session.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
@@ -55,19 +56,7 @@ class FeelRun : public testing::Test {
   }
   // Level packets while Stop is clicked, so that the worker sees the stop at once.
   void StopRun() {
-    std::atomic<bool> done{false};
-    std::thread level([&] {
-      const auto bytes = sim::PacketBytes(Sample(0, 0));
-      while (!done) {
-        glove_->Send(bytes);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-    const std::size_t before = glove_->commands().size();
-    session_.ClickStop();
-    EXPECT_TRUE(glove_->WaitForCommands(before + 1, 6000));
-    done = true;
-    level.join();
+    EXPECT_TRUE(StopWhileLevel(session_, *glove_));
     running_ = false;
   }
 

@@ -15,6 +15,7 @@
 #include "pointer/feel.h"
 #include "pointer/feel_store.h"
 #include "tests/e2e/feel_run.h"
+#include "tests/e2e/paced_stream.h"
 #include "tools/sim/glove_packet.h"
 #include "tools/sim/sim_glove.h"
 
@@ -40,17 +41,7 @@ class FittedRun : public e2e::FeelRun {
 
   // `count` packets of the tilt at `rate` a second, each at its moment; the moment of the last.
   Clock::time_point Stream(double tiltX, double tiltY, int rate, int count) {
-    const auto bytes = sim::PacketBytes(Sample(tiltX, tiltY));
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-    Clock::time_point next = Clock::now(), last = next;
-    for (int i = 0; i < count; ++i) {
-      std::this_thread::sleep_until(next);
-      EXPECT_TRUE(glove_->Send(bytes));
-      last = Clock::now();
-      next += period;
-    }
-    return last;
+    return e2e::StreamAtRate(*glove_, Sample(tiltX, tiltY), rate, count);
   }
 
   struct Travel {

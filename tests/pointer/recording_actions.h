@@ -18,6 +18,12 @@ class RecordingActions : public PointerActions {
   int LeftUp() override { return Record("LeftUp"); }
   int RightDown() override { return Record("RightDown"); }
   int RightUp() override { return Record("RightUp"); }
+  int MiddleDown() override { return Record("MiddleDown"); }
+  int MiddleUp() override { return Record("MiddleUp"); }
+  int Scroll(int up, int right) override {
+    calls.push_back("Scroll(" + std::to_string(up) + "," + std::to_string(right) + ")");
+    return 0;
+  }
 
   std::vector<std::string> calls;
 

@@ -322,3 +322,40 @@ TEST_F(FeelFile, positionWay_storedValueOutOfOrder_movesClassicWithTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map entry that cannot be read, or a speed out of range, leaves the glove the classic
+// fingers and says why; a map that is off keeps them whatever its entries say.
+TEST_F(FeelFile, badFingerEntries_leaveTheClassicFingers_withTheReason) {
+  const struct {
+    const char* entries;
+    const char* problem;  // empty: the map is used
+  } cases[] = {
+      {"fingers=map\nfinger3=scroll\n", ""},
+      {"fingers=classic\nfinger3=paste\n", ""},
+      {"fingers=maybe\n", "fingers 'maybe' is neither map nor classic"},
+      {"fingers=map\nfinger5=paste\n", "finger5 'paste' is not one of left, right"},
+      {"fingers=map\nscroll_slowest=fast\n", "scroll_slowest 'fast' is not a number"},
+      {"fingers=map\nscroll_slowest=0\n", "scroll slowest 0 is out of range: give 0.1 to 100"},
+      {"fingers=map\nscroll_slowest=30\nscroll_fastest=20\n",
+       "scroll fastest 20 is out of range: give 30 to 200"},
+      {"fingers=map\nscroll_reverse=yes\n", "scroll_reverse 'yes' is neither on nor off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    Write(std::string("[4]\n") + c.entries);
+    FeelStore store;
+    store.Load();
+    std::string problem;
+    const FingerMap map = store.FingersOf(4, &problem);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_FALSE(map.on);
+      EXPECT_THAT(problem, HasSubstr("glove 4 in " + FeelStore::FileName() + ": " + c.problem));
+    }
+  }
+}
+
+}  // namespace

@@ -158,7 +158,9 @@ TEST_F(ZervoProject, help_printsUsageAndSucceeds) {
                                                           {"monitor", "--record FILE"},
                                                           {"feel", "--reach-left D"},
                                                           {"feel", "--centre X,Y"},
-                                                          {"feel", "--measure"}};
+                                                          {"feel", "--measure"},
+                                                          {"fingers", "--finger N ACTION"},
+                                                          {"fingers", "--scroll-reverse on|off"}};
   for (const auto& [command, shown] : commands) {
     SCOPED_TRACE(command);
     run = Tool({command, "--help"});
@@ -925,3 +927,154 @@ TEST_F(ZervoProject, feel_positionWay_setShownCheckedAndRefused) {
 }
 
 }  // namespace
+
+// ---- fingers --------------------------------------------------------------------------------
+
+namespace {
+
+FingerMap StoredFingers(std::int32_t id) {
+  FeelStore store;
+  store.Load();
+  return store.StoredFingersOf(id);
+}
+
+}  // namespace
+
+// A map set finger by finger from the hand's classic fingers, switched to the classic fingers
+// with the map kept and back again; the project file is never written.
+TEST_F(ZervoProject, fingers_setsShowsAndSwitchesBack_withoutTouchingTheProjectFile) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "left"}).status, 0);
+  const std::string project = ReadText(Project::FileName());
+  ToolRun run = Tool({"fingers", "1"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out,
+                       "uses the classic fingers (finger 1 right, finger 2 right, "
+                       "finger 3 right, finger 4 left, finger 5 left)"))
+      << run.out;
+
+  run = Tool({"fingers", "1", "--finger", "3", "scroll", "--finger", "1", "drag",
+              "--scroll-fastest", "30", "--scroll-reverse", "on"});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.out,
+                       "  finger 1   drag\n  finger 2   right\n  finger 3   scroll\n"
+                       "  finger 4   left\n  finger 5   left\n"
+                       "  scroll 1 to 30 lines per second, reversed\n"))
+      << run.out;
+  FeelStore store;
+  store.Load();
+  FingerMap map = store.FingersOf(1);
+  EXPECT_TRUE(map.on);
+  EXPECT_EQ(FingerActionOf(map, 1, 0), FingerAction::kDrag);
+  EXPECT_EQ(FingerActionOf(map, 1, 2), FingerAction::kScroll);
+  EXPECT_EQ(map.scrollFastest, 30);
+  EXPECT_TRUE(map.scrollReverse);
+
+  ExpectSuccess(Tool({"fingers", "1", "--classic"}));
+  store.Load();
+  EXPECT_FALSE(store.FingersOf(1).on);
+  map = store.StoredFingersOf(1);
+  EXPECT_EQ(map.actions[0], FingerAction::kDrag) << "the map is kept";
+  run = Tool({"fingers", "1"});
+  EXPECT_TRUE(Contains(run.out, "Its finger map, for zervo-project fingers 1 --map:")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  finger 3   scroll\n")) << run.out;
+
+  ExpectSuccess(Tool({"fingers", "1", "--map"}));
+  store.Load();
+  EXPECT_TRUE(store.FingersOf(1).on);
+  EXPECT_EQ(ReadText(Project::FileName()), project);
+}
+
+// The motion values and the map share the glove's group: setting either keeps the other.
+TEST_F(ZervoProject, fingersAndFeel_eachKeepsTheOther) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "right"}).status, 0);
+  ExpectSuccess(Tool({"fingers", "1", "--finger", "2", "middle"}));
+  ExpectSuccess(Tool({"feel", "1", "--fitted", "--slowest", "20"}));
+  EXPECT_EQ(StoredFingers(1).actions[1], FingerAction::kMiddle) << ReadText(FeelStore::FileName());
+  EXPECT_TRUE(StoredFingers(1).on);
+  ExpectSuccess(Tool({"fingers", "1", "--finger", "5", "pause"}));
+  FeelStore store;
+  store.Load();
+  EXPECT_TRUE(store.FeelOf(1).fitted());
+  EXPECT_EQ(store.FeelOf(1).slowest, 20);
+}
+
+// Bad input: refused with the value and what is allowed, exit status 2, feel.ini byte for byte
+// as it was.
+TEST_F(ZervoProject, fingers_badInput_refusedAndTheFileUnchanged) {
+  ASSERT_EQ(Tool({"add", "hand", "--port", "2", "--hand", "right"}).status, 0);
+  ASSERT_EQ(Tool({"fingers", "1", "--finger", "3", "scroll", "--scroll-slowest", "2"}).status, 0);
+  const std::string feel = ReadText(FeelStore::FileName());
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--finger", "0", "left"}, "--finger 0 is not a finger: give 1 to 5"},
+      {{"--finger", "6", "left"}, "--finger 6 is not a finger: give 1 to 5"},
+      {{"--finger", "x", "left"}, "--finger x is not a finger: give 1 to 5"},
+      {{"--finger", "2", "left", "--finger", "2", "paste"},
+       "--finger 2 paste is not an action: give left, right, middle, double, drag, scroll, "
+       "pause or none"},
+      {{"--finger", "2"}, "--finger 2 needs an action"},
+      {{"--scroll-slowest", "0"}, "--scroll-slowest 0 is out of range: give 0.1 to 100"},
+      {{"--scroll-slowest", "101"}, "--scroll-slowest 101 is out of range: give 0.1 to 100"},
+      {{"--scroll-fastest", "1"},
+       "--scroll-fastest 1 is out of range: give 2 to 200 (the slowest to 200)"},
+      {{"--scroll-fastest", "201"}, "--scroll-fastest 201 is out of range: give 2 to 200"},
+      {{"--scroll-slowest", "50", "--scroll-fastest", "40"},
+       "--scroll-fastest 40 is out of range: give 50 to 200"},
+      {{"--scroll-slowest", "nan"}, "bad number 'nan'"},
+      {{"--scroll-reverse", "yes"}, "bad value 'yes': give on or off"},
+      {{"--map", "--classic"}, "--map excludes --classic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = {"fingers", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    EXPECT_EQ(ReadText(FeelStore::FileName()), feel);
+  }
+  const ToolRun run = Tool({"fingers", "7", "--finger", "1", "left"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "no glove with id 7")) << run.err;
+  EXPECT_EQ(ReadText(FeelStore::FileName()), feel);
+}
+
+// check names each glove's fingers, and why one keeps the classic fingers against its entry;
+// a hand-edited entry that cannot be read is not written over by a change that does not give it.
+TEST_F(ZervoProject, fingers_inCheck_andAnUnreadableEntryKept) {
+  ASSERT_EQ(Tool({"add", "mapped", "--port", "2", "--hand", "right"}).status, 0);
+  ASSERT_EQ(Tool({"add", "plain", "--port", "3", "--hand", "left"}).status, 0);
+  ASSERT_EQ(Tool({"add", "broken", "--port", "4", "--hand", "right"}).status, 0);
+  ASSERT_EQ(Tool({"fingers", "1", "--finger", "1", "double"}).status, 0);
+  { std::ofstream(FeelStore::FileName(), std::ios::app) << "[3]\nfingers=map\nfinger2=paste\n"; }
+  ToolRun run = Tool({"check"});
+  EXPECT_TRUE(Contains(run.out,
+                       "ok    fingers of glove 1 \"mapped\": the finger map (finger 1 "
+                       "double, finger 2 left, finger 3 right, finger 4 right, finger 5 "
+                       "right; scroll 1 to 20 lines per second)\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "ok    fingers of glove 2 \"plain\": the classic fingers (finger "
+                       "1 right, finger 2 right, finger 3 right, finger 4 left, finger 5 "
+                       "left)\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "warn  fingers of glove 3 \"broken\": the classic fingers, since "
+                       "glove 3 in " +
+                           FeelStore::FileName() +
+                           ": finger2 'paste' is not one of left, right, middle, "
+                           "double, drag, scroll, pause or none\n"))
+      << run.out;
+
+  const std::string feel = ReadText(FeelStore::FileName());
+  run = Tool({"fingers", "3", "--finger", "1", "middle"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "finger2 'paste' is not one of")) << run.err;
+  EXPECT_EQ(ReadText(FeelStore::FileName()), feel);
+  ExpectSuccess(Tool({"fingers", "3", "--finger", "2", "middle"}));
+  FeelStore store;
+  store.Load();
+  EXPECT_EQ(FingerActionOf(store.FingersOf(3), 0, 1), FingerAction::kMiddle);
+}

@@ -21,6 +21,7 @@
 #include "tools/zervo-project/autostart_command.h"
 #include "tools/zervo-project/commands.h"
 #include "tools/zervo-project/feel_command.h"
+#include "tools/zervo-project/fingers_command.h"
 #include "tools/zervo-project/setup_commands.h"
 #include "tools/zervo-project/stderr_messages.h"
 #include "tools/zervo-project/stream_commands.h"
@@ -37,6 +38,8 @@ const char kFooter[] =
     "  zervo-project check\n"
     "  zervo-project edit ID [--label LABEL] [--port N] [--hand right|left] [--device PATH]\n"
     "  zervo-project feel ID [--fitted | --classic] [VALUES...] | --measure [--seconds N]\n"
+    "  zervo-project fingers ID [--finger N ACTION]... [--scroll-slowest V]\n"
+    "                [--scroll-fastest V] [--scroll-reverse on|off] [--map | --classic]\n"
     "  zervo-project monitor ID [--record FILE] [--seconds N]\n"
     "  zervo-project list\n"
     "  zervo-project remove ID\n"
@@ -364,6 +367,51 @@ int main(int argc, char** argv) {
         throw CLI::ValidationError("--measure takes no other value than --seconds");
   });
 
+  FingersRequest fingersRequest;
+  std::string scrollSlowest, scrollFastest, scrollReverse;
+  CLI::App* fingers = app.add_subcommand(
+      "fingers",
+      "shows or sets what each finger does: the classic buttons of the glove's hand, or a map "
+      "of one action per finger (kept in feel.ini beside the project file)");
+  fingers->add_option("id", id, "the glove's id (see list)")
+      ->type_name("ID")
+      ->required()
+      ->check(GloveId());
+  fingers
+      ->add_option("--finger", fingersRequest.fingers,
+                   "what finger N (1-5, as zervo-sim --bend numbers them) does: left, right, "
+                   "middle, double, drag, scroll, pause or none; may be given again for another "
+                   "finger, and switches to the map")
+      ->type_name("N ACTION")
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  fingers
+      ->add_option("--scroll-slowest", scrollSlowest,
+                   "lines per second of a scroll just outside the dead zone (0.1 to 100; 1 "
+                   "at first)")
+      ->type_name("V")
+      ->check(FeelNumber());
+  fingers
+      ->add_option("--scroll-fastest", scrollFastest,
+                   "lines per second at the reach and beyond (the slowest to 200; 20 at "
+                   "first)")
+      ->type_name("V")
+      ->check(FeelNumber());
+  fingers
+      ->add_option("--scroll-reverse", scrollReverse,
+                   "on: a tilt that would move the pointer down scrolls up (off at first)")
+      ->type_name("on|off")
+      ->check(Checked([](const std::string& value) {
+        return value == "on" || value == "off" ? std::string()
+                                               : "bad value '" + value + "': give on or off";
+      }));
+  CLI::Option* mapOption =
+      fingers->add_flag("--map", fingersRequest.map, "uses the finger map again, as it is kept");
+  fingers
+      ->add_flag("--classic", fingersRequest.classic,
+                 "back to the classic fingers of the glove's hand; the map is kept for later")
+      ->excludes(mapOption);
+
   const auto badArguments = [](const std::string& text) {
     std::fprintf(stderr, "zervo-project: %s\nTry 'zervo-project --help'.\n", text.c_str());
     return 2;
@@ -408,6 +456,11 @@ int main(int argc, char** argv) {
     feelRequest.Give(FeelValue::kCentreY, centreY, "--centre");
   }
   const double limit = seconds.empty() ? 0 : std::strtod(seconds.c_str(), nullptr);
+  if (!scrollSlowest.empty())
+    fingersRequest.scrollSlowest = std::strtod(scrollSlowest.c_str(), nullptr);
+  if (!scrollFastest.empty())
+    fingersRequest.scrollFastest = std::strtod(scrollFastest.c_str(), nullptr);
+  if (!scrollReverse.empty()) fingersRequest.scrollReverse = scrollReverse == "on";
 
   // wxBase only: strings and the translation lookup, no display.
   wxInitializer initializer;
@@ -438,5 +491,8 @@ int main(int argc, char** argv) {
     if (measure) return MeasureFeel(project, gloveId, limit);
     return feelRequest.any() ? SetFeel(project, gloveId, feelRequest) : ShowFeel(project, gloveId);
   }
+  if (*fingers)
+    return fingersRequest.any() ? SetFingers(project, gloveId, fingersRequest)
+                                : ShowFingers(project, gloveId);
   return 2;
 }
