@@ -10,6 +10,7 @@
 #include <wx/testing.h>
 #include <wx/uiaction.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,7 +22,10 @@
 #include "glove/project.h"
 #include "platform/folders.h"
 #include "platform/sound.h"
+#include "pointer/finger_map.h"
+#include "pointer/finger_store.h"
 #include "pointer/pointer_actions.h"
+#include "tests/e2e/glove_sample.h"
 #include "tests/gui/expect_box.h"
 #include "tests/gui/gui_env.h"
 #include "tests/support/scoped_env.h"
@@ -142,13 +146,13 @@ class MainWindow : public testing::Test {
   }
 
   // A glove on `comport` that streams a level, open hand from "ssss" to "eeee".
-  void SimulateGlove(int comport) {
+  void SimulateGlove(
+      int comport, sim::GloveStream::Source source = [](double) { return sim::RawSample(); }) {
     std::string error;
     sim_ = sim::SimGlove::OpenPty(error);
     ASSERT_TRUE(sim_) << error;
     ASSERT_TRUE(sim_->LinkAs(comport, error)) << error;
-    stream_ =
-        std::make_unique<sim::GloveStream>(*sim_, 100, [](double) { return sim::RawSample(); });
+    stream_ = std::make_unique<sim::GloveStream>(*sim_, 100, std::move(source));
     stream_->OnCommand(
         [this](sim::Command c, std::uint64_t) { (c == sim::Command::Start ? starts_ : stops_)++; });
     stream_->Start();
@@ -700,7 +704,17 @@ TEST_F(RemoteCommands, eachCommandActsAsItsButton_andEachChangeOfStateIsTold) {
 // the run says so; a pause lets go of both, and the line and the listener follow.
 TEST_F(RemoteCommands, fingersHold_shownInTheStatusLine_andTold_untilThePauseLetsGo) {
   WriteProject({{"glove", 1, 0, 3}});
-  SimulateGlove(3);
+  // Finger 1 scrolls while it is bent, finger 2 holds a drag from one bend to the next.
+  FingerChange change;
+  change.on = true;
+  change.actions[0] = FingerAction::kScroll;
+  change.actions[1] = FingerAction::kDrag;
+  std::string error;
+  ASSERT_TRUE(SaveFingers(1, change, error)) << error;
+  std::atomic<int> pose{0};
+  const std::array<double, 5> bends[] = {
+      {0, 0, 0, 0, 0}, {80, 0, 0, 0, 0}, {80, 80, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 80, 0, 0, 0}};
+  SimulateGlove(3, [&](double) { return e2e::Sample(0, 0, bends[pose.load()]); });
   Open();
   frame_->ServeSession(session_);
   ASSERT_TRUE(frame_->SelectGlove(1));
@@ -708,34 +722,40 @@ TEST_F(RemoteCommands, fingersHold_shownInTheStatusLine_andTold_untilThePauseLet
   ASSERT_TRUE(RunUntil([this] { return starts_ == 1; }));
   const auto status = [this] { return frame_->GetStatusBar()->GetStatusText().utf8_string(); };
 
-  // What the line says while the fingers hold: scrolling, a drag.
+  // What the line says while the fingers hold: scrolling, a drag, both, and neither.
   struct Case {
+    int pose;
     const char* line;
     bool scrolling;
     bool dragHeld;
   };
   const Case cases[] = {
-      {"Running glove 1 on COM3: scrolling", true, false},
-      {"Running glove 1 on COM3: scrolling, a drag held", true, true},
-      {"Running glove 1 on COM3: a drag held", false, true},
-      {"Running glove 1 on COM3", false, false},
+      {0, "Running glove 1 on COM3", false, false},
+      {1, "Running glove 1 on COM3: scrolling", true, false},
+      {2, "Running glove 1 on COM3: scrolling, a drag held", true, true},
+      {3, "Running glove 1 on COM3: a drag held", false, true},
+      {4, "Running glove 1 on COM3", false, false},  // the next bend lets the drag go
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    session_.holds.clear();
-    frame_->thread->scrolling = c.scrolling;
-    frame_->thread->dragHeld = c.dragHeld;
-    EXPECT_TRUE(RunUntil([&] { return status() == c.line; })) << status();
-    EXPECT_THAT(session_.holds, ElementsAre(std::make_pair(c.scrolling, c.dragHeld)));
+    pose = c.pose;
+    EXPECT_TRUE(RunUntil([&] { return status() == c.line; }, 5000)) << status();
+    EXPECT_TRUE(RunUntil([&] {
+      return !session_.holds.empty() &&
+             session_.holds.back() == std::make_pair(c.scrolling, c.dragHeld);
+    })) << "told to the bus";
     EXPECT_EQ(frame_->RunState(), "running");
   }
 
-  frame_->thread->scrolling = true;
-  frame_->thread->dragHeld = true;
-  ASSERT_TRUE(RunUntil([&] { return frame_->DragHeld(); }));
+  // A drag held while scrolling: a pause lets go of both, and the line follows.
+  pose = 0;
+  RunUntil([] { return false; }, 300);  // the glove's averages see the open hand
+  pose = 2;
+  ASSERT_TRUE(RunUntil([&] { return frame_->DragHeld() && frame_->Scrolling(); }));
   frame_->PauseRun();
   EXPECT_TRUE(RunUntil([&] { return status() == "Paused: glove 1 on COM3"; })) << status();
   EXPECT_TRUE(RunUntil([&] { return !frame_->Scrolling() && !frame_->DragHeld(); }));
+  pose = 0;
   frame_->ResumeRun();
   EXPECT_TRUE(RunUntil([&] { return status() == "Running glove 1 on COM3"; })) << status();
   Press(ID_STOP);
