@@ -25,8 +25,9 @@
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
 // of these and reads `running`, `waiting`, `silent` and OpenProblem; everything else happens on the
-// worker's own thread. The thread is joinable: its owner waits for it and then deletes it, so the
-// object and its `running` flag stay valid for as long as the owner holds it.
+// worker's own thread, `stateChanged` included. The thread is joinable: its owner waits for it and
+// then deletes it, so the object and its `running` flag stay valid for as long as the owner holds
+// it.
 #pragma once
 
 #include <atomic>
@@ -74,6 +75,10 @@ class SamplingThread : public wxThread {
   std::atomic<bool> silent{false};
   // Set before the thread starts: the run waits for a port that cannot be opened yet.
   bool waitForPort = false;
+  // Set before the thread starts; called on the worker's thread each time `running`, `waiting`,
+  // `silent`, `ended` or OpenProblem has changed, so that the owner need not look at them on a
+  // timer. Never called with a lock held.
+  std::function<void()> stateChanged;
 
   // The system's reason why the run's port did not open, the last time it was tried and did
   // not; empty once it has opened. Any thread.
@@ -100,6 +105,9 @@ class SamplingThread : public wxThread {
   ExitCode EndUnopened(bool stopped);
   // Keeps what an opening came to for OpenProblem; returns `opened`.
   bool NoteOpening(bool opened);
+  // Sets one of the flags the owner reads, and tells it when that changed something.
+  void SetState(std::atomic<bool>& flag, bool value);
+  void TellState();
 
   DataGlove& glove;
   Project& project;
