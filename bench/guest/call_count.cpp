@@ -1,16 +1,11 @@
-#include "bench/guest/call_count.h"
+#include "bench/guest/tool_reports.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <thread>
 #include <vector>
 
 namespace bench {
@@ -44,39 +39,12 @@ std::string ThreadName(pid_t pid, const std::string& tid) {
 
 }  // namespace
 
-CallCount::CallCount(pid_t pid, std::string folder) : pid_(pid), folder_(std::move(folder)) {
-  const std::string record = folder_ + "/" + kRecord;
-  const std::string target = std::to_string(pid_);
-  tracer_ = fork();
-  if (tracer_ == 0) {
-    execlp("strace", "strace", "-qq", "-f", "-ff", "-o", record.c_str(), "-p", target.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (tracer_ < 0) return;
-  // Attaching to each thread takes a while under emulation.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  int status = 0;
-  if (waitpid(tracer_, &status, WNOHANG) == tracer_) {
-    std::fprintf(stderr, "strace ended before the stream (status %d)\n", status);
-    tracer_ = -1;
-  }
+std::vector<std::string> CallCountCommand(pid_t pid, const std::string& folder) {
+  return {"strace", "-qq", "-f", "-ff", "-o", folder + "/" + kRecord, "-p", std::to_string(pid)};
 }
 
-CallCount::~CallCount() { Stop(); }
-
-void CallCount::Stop() {
-  if (tracer_ <= 0) return;
-  kill(tracer_, SIGINT);
-  int status = 0;
-  waitpid(tracer_, &status, 0);
-  tracer_ = -1;
-}
-
-void CallCount::StopAndPrint(std::size_t packets) {
-  if (tracer_ <= 0) return;
-  Stop();
-  DIR* dir = opendir(folder_.c_str());
+void PrintCallCounts(pid_t pid, const std::string& folder, std::size_t packets) {
+  DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const std::string prefix = std::string(kRecord) + ".";
   const double n = packets ? static_cast<double>(packets) : 1;
@@ -84,7 +52,7 @@ void CallCount::StopAndPrint(std::size_t packets) {
     const std::string file = entry->d_name;
     if (file.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string tid = file.substr(prefix.size());
-    const std::map<std::string, std::size_t> calls = Count(folder_ + "/" + file);
+    const std::map<std::string, std::size_t> calls = Count(folder + "/" + file);
     std::vector<std::pair<std::size_t, std::string>> ranked;
     std::size_t total = 0;
     for (const auto& [name, count] : calls) {
@@ -93,8 +61,8 @@ void CallCount::StopAndPrint(std::size_t packets) {
     }
     if (total == 0) continue;
     std::sort(ranked.rbegin(), ranked.rend());
-    std::printf("  thread %s %-16s %.2f calls a packet:", tid.c_str(),
-                ThreadName(pid_, tid).c_str(), total / n);
+    std::printf("  thread %s %-16s %.2f calls a packet:", tid.c_str(), ThreadName(pid, tid).c_str(),
+                total / n);
     for (std::size_t i = 0; i < ranked.size() && i < 8; ++i)
       std::printf(" %s %.2f", ranked[i].second.c_str(), ranked[i].first / n);
     std::printf("\n");

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,15 +36,15 @@
 #include <thread>
 #include <vector>
 
-#include "bench/guest/call_count.h"
 #include "bench/guest/client_stamper.h"
-#include "bench/guest/cpu_profile.h"
 #include "bench/guest/thread_costs.h"
+#include "bench/guest/tool_reports.h"
 #include "bench/streaming/program_process.h"
 #include "bench/streaming/tilt_course.h"
 #include "bench/streaming/x_observer.h"
 #include "glove/project.h"
 #include "platform/messages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sim/sim_glove.h"
@@ -235,27 +236,37 @@ void Settle(sim::SimGlove& glove) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
-// The system calls of each of the program's threads over a second stream of the same packets.
-void CountCalls(ProgramRun& run, const std::vector<sim::Packet>& packets, double rate) {
+// What a tool attached to the program finds over a second stream of the same packets, under
+// the heading `what`.
+using ToolCommand = std::vector<std::string> (*)(pid_t, const std::string&);
+using ToolReport = void (*)(pid_t, const std::string&, std::size_t);
+void Watch(ProgramRun& run, const std::vector<sim::Packet>& packets, double rate, const char* what,
+           ToolCommand command, ToolReport report) {
   testing_support::TempDir folder;
-  bench::CallCount calls(run.program().pid(), folder.path());
-  if (!calls.ok()) return;
+  const pid_t pid = run.program().pid();
+  std::unique_ptr<testing_support::ChildProcess> tool;
+  try {
+    tool = std::make_unique<testing_support::ChildProcess>(command(pid, folder.path()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", what, e.what());
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // attaching is slow under emulation
   Stream(run.glove(), packets, rate);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  std::printf("  the system calls of each thread (strace, over another %zu packets):\n",
-              packets.size());
-  calls.StopAndPrint(packets.size());
+  tool->Kill(SIGINT);  // the tool finishes its record
+  std::printf("  %s, over another %zu packets:\n", what, packets.size());
+  std::fflush(stdout);
+  report(pid, folder.path(), packets.size());
 }
 
-// Where the program's threads spend their CPU over a second stream of the same packets.
-void Profile(ProgramRun& run, const std::vector<sim::Packet>& packets, double rate) {
-  testing_support::TempDir folder;
-  bench::CpuProfile profile(run.program().pid(), folder.path());
-  if (!profile.ok()) return;
-  Stream(run.glove(), packets, rate);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  std::printf("  where the program's CPU goes (perf, over another %zu packets):\n", packets.size());
-  profile.StopAndPrint();
+void Diagnose(const Options& o, ProgramRun& run, const std::vector<sim::Packet>& packets) {
+  if (o.calls)
+    Watch(run, packets, o.rate, "the system calls of each thread (strace)", bench::CallCountCommand,
+          bench::PrintCallCounts);
+  if (o.profile)
+    Watch(run, packets, o.rate, "where the program's CPU goes (perf)", bench::ProfileCommand,
+          bench::PrintProfile);
 }
 
 int X11(const Options& o, const std::string& untuned) {
@@ -285,8 +296,7 @@ int X11(const Options& o, const std::string& untuned) {
   Delays(written, course.moves, seen, f);
   Print(Label("the program, XTest into the X server", untuned), o, f);
   threads.Print(o.packets);
-  if (o.calls) CountCalls(run, course.packets, o.rate);
-  if (o.profile) Profile(run, course.packets, o.rate);
+  Diagnose(o, run, course.packets);
   return f.seen > 0 ? 0 : 1;
 }
 
@@ -320,8 +330,7 @@ int ProgramOnWayland(const Options& o, const std::string& untuned, Figures& f) {
   f.moving = course.moving;
   Print(Label("the program, its virtual mouse into the compositor", untuned), o, f);
   threads.Print(o.packets);
-  if (o.calls) CountCalls(run, course.packets, o.rate);
-  if (o.profile) Profile(run, course.packets, o.rate);
+  Diagnose(o, run, course.packets);
   return f.seen > 0 ? 0 : 1;
 }
 

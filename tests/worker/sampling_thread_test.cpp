@@ -739,16 +739,6 @@ TEST_F(SamplingRun, stateChanged_toldAtEachChange_andNotWithEveryPacket) {
     std::chrono::seconds limit;     // when that must have been told by
   };
   const Case cases[] = {
-      // The stream stops; the glove speaks again by itself, without a new "ssss".
-      {"falls silent", [this] { stream_.reset(); },
-       [this] {
-         const std::vector<std::uint8_t> packet = sim::PacketBytes(Tilted(45, -60));
-         for (int i = 0; i < 80; ++i) {
-           ASSERT_TRUE(sim_->Send(packet));
-           std::this_thread::sleep_for(4ms);
-         }
-       },
-       "silent", std::chrono::seconds(SerialLink::kReadTotalMs / 1000 + 5)},
       {"unplugged and back", [this] { Unplug(); },
        [this] {
          std::string error;
@@ -761,17 +751,31 @@ TEST_F(SamplingRun, stateChanged_toldAtEachChange_andNotWithEveryPacket) {
          ASSERT_TRUE(WaitForEvent("move -5 -6", moves + 50));
        },
        "waiting", 5s},
+      // The stream stops; the glove speaks again by itself, without a new "ssss".
+      {"falls silent", [this] { stream_.reset(); },
+       [this] {
+         const std::vector<std::uint8_t> packet = sim::PacketBytes(Tilted(45, -60));
+         for (int i = 0; i < 80; ++i) {
+           ASSERT_TRUE(sim_->Send(packet));
+           std::this_thread::sleep_for(4ms);
+         }
+       },
+       "silent", std::chrono::seconds(SerialLink::kReadTotalMs / 1000 + 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     noteState_ = true;
     told_.Clear();
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);  // a glove of the case's own
+    ASSERT_TRUE(sim_) << error;
     LinkPort();
     Stream(Tilted(45, -60));
     StartRun();
     ASSERT_TRUE(WaitForEvent("move -5 -6", 50)) << "a stream of packets";
     c.change();
-    ASSERT_TRUE(WaitUntilTold(c.during, c.limit)) << testing::PrintToString(ToldChanges());
+    ASSERT_TRUE(WaitUntilTold(c.during, c.limit))
+        << testing::PrintToString(ToldChanges()) << testing::PrintToString(log_.events());
     c.restore();
     EXPECT_TRUE(WaitUntilTold("running", 10s)) << testing::PrintToString(ToldChanges());
     glove_->sampling = false;
