@@ -252,6 +252,8 @@ read -r -a bench_options </results/bench-options 2>/dev/null || bench_options=()
 # The figures' lines of each path, written there also by the benchmark's runs as nobody.
 mkdir -p -m 777 /tmp/bench
 figures=/tmp/bench/pointer-figures
+: >"$figures"
+chmod 666 "$figures"
 part x && stage "X server" x_server && {
   stage "program on X" x_run
   stage "USB adapter" usb_adapter
