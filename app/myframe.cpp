@@ -18,6 +18,7 @@
 #include "platform/notifications.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
+#include "platform/tuning.h"
 #include "resources/app_icon.h"
 #include "setup/list_keys.h"
 
@@ -168,6 +169,9 @@ void MyFrame::StartRun(bool commanded) {
   worker->waitForPort = commanded;
   // Called on the worker's thread; the window pauses or resumes on its own.
   worker->handPause = [this] { CallAfter([this] { ToggleFromHand(); }); };
+  // The worker says when its state has changed: the window sleeps while the glove streams.
+  const bool told = platform::Tuned(platform::Tuning::StateEvents);
+  if (told) worker->stateChanged = [this] { CallAfter([this] { NotifyState(); }); };
   if (CreateWorkerThread(*worker) != wxTHREAD_NO_ERROR) {
     if (commanded)
       notices_.Show("Can't create sampling thread!");
@@ -187,7 +191,7 @@ void MyFrame::StartRun(bool commanded) {
   // Only while the window has the keyboard: a run started by a command or a shortcut must not
   // take it from the window the user is typing in.
   if (IsActive()) stopButton->SetFocus();
-  stateTimer_.Start(250);
+  if (!told) stateTimer_.Start(250);
   NotifyState();
 }
 

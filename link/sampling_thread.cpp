@@ -45,9 +45,23 @@ std::string SamplingThread::OpenProblem() const {
 }
 
 bool SamplingThread::NoteOpening(bool opened) {
-  std::lock_guard<std::mutex> lock(problemMutex_);
-  openProblem_ = opened ? std::string() : port.port().LastError();
+  std::string problem = opened ? std::string() : port.port().LastError();
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(problemMutex_);
+    changed = problem != openProblem_;
+    openProblem_ = std::move(problem);
+  }
+  if (changed) TellState();
   return opened;
+}
+
+void SamplingThread::SetState(std::atomic<bool>& flag, bool value) {
+  if (flag.exchange(value) != value) TellState();
+}
+
+void SamplingThread::TellState() {
+  if (stateChanged) stateChanged();
 }
 
 bool SamplingThread::OpenAtStart(bool& waited) {
@@ -58,27 +72,27 @@ bool SamplingThread::OpenAtStart(bool& waited) {
   // is plugged in): the glove is waited for instead, as one that went away during a run.
   platform::Trace("cannot open the glove's port yet; trying it again every second");
   frame.Notify(wxString::Format("Waiting for the glove on COM%d", glove.comport));
-  running = true;
-  waiting = true;
+  SetState(running, true);
+  SetState(waiting, true);
   waited = AwaitPort([this] { return NoteOpening(port.TryOpenPort(glove)); });
-  waiting = false;
+  SetState(waiting, false);
   return waited;
 }
 
 wxThread::ExitCode SamplingThread::EndUnopened(bool stopped) {
   if (stopped) sound_.Beep(1500, 50);  // the tone of every run that was stopped
-  running = false;
-  ended = true;
+  SetState(running, false);
+  SetState(ended, true);
   return 0;
 }
 
 void SamplingThread::ShowHeld(const PointerRules& rules) {
-  scrolling = rules.scrolling();
-  dragHeld = rules.dragHeld();
+  SetState(scrolling, rules.scrolling());
+  SetState(dragHeld, rules.dragHeld());
 }
 
 wxThread::ExitCode SamplingThread::Entry() {
-  running = false;
+  SetState(running, false);
   // Read here, not where the run is made: a slow or huge file holds up this thread only, never
   // the window.
   std::string problem;
@@ -94,7 +108,7 @@ wxThread::ExitCode SamplingThread::Entry() {
   if (!problem.empty()) geometry = Feel();
   bool waited = false;
   if (!OpenAtStart(waited)) return EndUnopened(waitForPort);
-  running = true;
+  SetState(running, true);
 
   const std::unique_ptr<PointerActions> pointer = pointer_();
   PointerRules rules(*pointer);
@@ -116,7 +130,7 @@ wxThread::ExitCode SamplingThread::Entry() {
     const bool newPacket = port.PacketsSinceOpen() != before;
     const PacketPace::Clock::time_point arrived = PacketPace::Clock::now();
     if (newPacket || port.DeviceGone()) lastPacket = arrived;
-    silent = arrived - lastPacket >= std::chrono::milliseconds(SerialLink::kReadTotalMs);
+    SetState(silent, arrived - lastPacket >= std::chrono::milliseconds(SerialLink::kReadTotalMs));
     if (port.DeviceGone()) {
       // Nothing may stay pressed while the glove is away (every move of another mouse would be
       // a drag, and the screen saver would stay off), and the last tilt must not go on moving
@@ -127,9 +141,9 @@ wxThread::ExitCode SamplingThread::Entry() {
       pointer->Flush();
       ShowHeld(rules);
       port.ClosePort();
-      waiting = true;
+      SetState(waiting, true);
       const bool back = AwaitPort([this] { return port.ReopenPort(); });
-      waiting = false;
+      SetState(waiting, false);
       if (!back) break;
       lastPacket = PacketPace::Clock::now();
       platform::Trace("the glove's device is back");
@@ -179,7 +193,7 @@ wxThread::ExitCode SamplingThread::Entry() {
     port.ClosePort();
   }
   sound_.Beep(1500, 50);
-  running = false;
-  ended = true;
+  SetState(running, false);
+  SetState(ended, true);
   return 0;
 }

@@ -27,9 +27,9 @@
 // Threading: the GUI thread constructs the worker, sets `waitForPort` and `running`, starts it,
 // sets and clears `paused`, clears the glove's `sampling` flag to stop it, calls Wake after each
 // of these and reads `running`, `waiting`, `silent`, `scrolling`, `dragHeld` and OpenProblem;
-// everything else happens on the worker's own thread. The thread is joinable: its owner waits for
-// it and then deletes it, so the object and its `running` flag stay valid for as long as the owner
-// holds it.
+// everything else happens on the worker's own thread, `stateChanged` and `handPause` included.
+// The thread is joinable: its owner waits for it and then deletes it, so the object and its
+// `running` flag stay valid for as long as the owner holds it.
 #pragma once
 
 #include <atomic>
@@ -86,6 +86,10 @@ class SamplingThread : public wxThread {
   // Set before the thread starts; called on the worker's thread each time a `pause` finger has
   // been held bent long enough to pause a running run or resume a paused one.
   std::function<void()> handPause;
+  // Set before the thread starts; called on the worker's thread each time `running`, `waiting`,
+  // `silent`, `ended`, `scrolling`, `dragHeld` or OpenProblem has changed, so that the owner need
+  // not look at them on a timer. Never called with a lock held.
+  std::function<void()> stateChanged;
 
   // The system's reason why the run's port did not open, the last time it was tried and did
   // not; empty once it has opened. Any thread.
@@ -115,6 +119,9 @@ class SamplingThread : public wxThread {
   void ShowHeld(const PointerRules& rules);
   // Keeps what an opening came to for OpenProblem; returns `opened`.
   bool NoteOpening(bool opened);
+  // Sets one of the flags the owner reads, and tells it when that changed something.
+  void SetState(std::atomic<bool>& flag, bool value);
+  void TellState();
 
   DataGlove& glove;
   Project& project;

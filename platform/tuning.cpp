@@ -15,6 +15,7 @@ struct Untuned {
   bool desktop = false;
   bool xlib = false;
   bool burst = false;
+  bool state = false;
 };
 
 Untuned ReadUntuned() {
@@ -29,9 +30,11 @@ Untuned ReadUntuned() {
     if (all || name == "desktop") untuned.desktop = true;
     if (all || name == "xlib") untuned.xlib = true;
     if (all || name == "burst") untuned.burst = true;
+    if (all || name == "state") untuned.state = true;
   }
-  Trace("untuned: serial %s, desktop %s, xlib %s, burst %s", untuned.serial ? "yes" : "no",
-        untuned.desktop ? "yes" : "no", untuned.xlib ? "yes" : "no", untuned.burst ? "yes" : "no");
+  Trace("untuned: serial %s, desktop %s, xlib %s, burst %s, state %s",
+        untuned.serial ? "yes" : "no", untuned.desktop ? "yes" : "no", untuned.xlib ? "yes" : "no",
+        untuned.burst ? "yes" : "no", untuned.state ? "yes" : "no");
   return untuned;
 }
 
@@ -48,6 +51,8 @@ bool Tuned(Tuning part) {
       return !untuned.xlib;
     case Tuning::BurstFlush:
       return !untuned.burst;
+    case Tuning::StateEvents:
+      return !untuned.state;
   }
   return true;
 }

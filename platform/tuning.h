@@ -7,6 +7,8 @@
 //                                  reads the connection for events
 //   TREVANI_UNTUNED=burst          the pointer requests go out after every packet, not once for
 //                                  all the packets that came in one piece
+//   TREVANI_UNTUNED=state          the window looks at the run's state four times a second,
+//                                  instead of being told by the worker when it changes
 // Several names may be given, separated by commas. Both ways keep every rule the caller sees.
 #pragma once
 
@@ -17,6 +19,7 @@ enum class Tuning {
   RelativeMove,     // a pointer move is one request, without asking for the position
   DirectMove,       // that request goes straight to the connection's socket
   BurstFlush,       // the requests of packets that came together go out in one write
+  StateEvents,      // the run's state reaches the window when it changes, without a timer
 };
 
 bool Tuned(Tuning part);

@@ -4,15 +4,23 @@
 // each packet's move noted where it arrives: at a Wayland client (wev, each motion line stamped
 // as it comes through a pipe) or at an X client watching the root window. Beside them, a bare
 // thread that only reads each packet and writes one event to a uinput device of its own.
-//   guest_pointer_bench x11 [--packets N] [--rate R]       the program through XTest on DISPLAY
-//   guest_pointer_bench wayland [--packets N] [--rate R]   the program's virtual mouse, then
-//                                                          the bare thread, on WAYLAND_DISPLAY
-// Prints CPU per packet (the program's, all threads; the bare thread's own) and the delay from
-// the write of a packet's last byte to its move at the client.
+//   guest_pointer_bench x11 [OPTIONS]       the program through XTest on DISPLAY
+//   guest_pointer_bench wayland [OPTIONS]   the program's virtual mouse, then the bare thread,
+//                                           on WAYLAND_DISPLAY
+// Options: --packets N, --rate R (packets a second), --untuned A,B (TREVANI_UNTUNED of a run of
+// the program; "-" for none; one run each, in one list: --untuned -,1 runs it tuned, then as
+// first built), --calls (after the measured stream, a second one with the system calls of each
+// of the program's threads counted by strace), --figures FILE (appends the figures' lines).
+// Prints CPU per packet (the program's, all threads; the bare thread's own), what each thread of
+// the program spent, and the delay from the write of a packet's last byte to its move at the
+// client; on Wayland also the program's CPU and delay median over the bare thread's.
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,16 +31,20 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/guest/client_stamper.h"
+#include "bench/guest/thread_costs.h"
+#include "bench/guest/tool_reports.h"
 #include "bench/streaming/program_process.h"
 #include "bench/streaming/tilt_course.h"
 #include "bench/streaming/x_observer.h"
 #include "glove/project.h"
 #include "platform/messages.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sim/sim_glove.h"
@@ -48,7 +60,23 @@ struct Options {
   std::string path;
   std::size_t packets = 1000;
   double rate = 100;
+  std::vector<std::string> untuned{"-"};
+  bool calls = false;
+  bool profile = false;
+  std::string figures;
 };
+
+// The environment of one run of the program: its desktop, and the parts put back as first built.
+std::vector<std::string> RunEnvironment(const char* desktop, const std::string& untuned) {
+  std::vector<std::string> environment{std::string("TREVANI_DESKTOP=") + desktop};
+  if (untuned != "-") environment.push_back("TREVANI_UNTUNED=" + untuned);
+  return environment;
+}
+
+std::string Label(const char* path, const std::string& untuned) {
+  return untuned == "-" ? std::string(path)
+                        : std::string(path) + " (TREVANI_UNTUNED=" + untuned + ")";
+}
 
 class NoMessages : public platform::Messages {
  public:
@@ -114,14 +142,31 @@ void Delays(const std::vector<Clock::time_point>& written,
   f.toDeviceMs = Percentile(toDevice, 0.5) / 1000;
 }
 
-void Print(const char* path, const Options& o, const Figures& f) {
-  std::printf(
+void Print(const std::string& path, const Options& o, const Figures& f) {
+  char line[512];
+  int n = std::snprintf(
+      line, sizeof line,
       "guest bench, %s: %zu packets at %.0f/s: CPU per packet %.0f us, delay median %.0f us, "
       "p90 %.0f us, %zu of %zu moves seen",
-      path, o.packets, o.rate, f.cpuUs, f.medianUs, f.p90Us, f.seen, f.moving);
-  if (f.toDeviceMs >= 0) std::printf(" (at the device after %.0f ms, median)", f.toDeviceMs);
-  std::printf("\n");
+      path.c_str(), o.packets, o.rate, f.cpuUs, f.medianUs, f.p90Us, f.seen, f.moving);
+  if (f.toDeviceMs >= 0 && n > 0 && static_cast<std::size_t>(n) < sizeof line)
+    std::snprintf(line + n, sizeof line - n, " (at the device after %.0f ms, median)",
+                  f.toDeviceMs);
+  std::printf("%s\n", line);
   std::fflush(stdout);
+  if (!o.figures.empty()) std::ofstream(o.figures, std::ios::app) << line << "\n";
+}
+
+void PrintRatio(const std::string& path, const char* floor, const Options& o,
+                const Figures& program, const Figures& bare) {
+  if (program.cpuUs <= 0 || bare.cpuUs <= 0 || program.medianUs <= 0 || bare.medianUs <= 0) return;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "guest bench, %s over %s: CPU %.2f times, delay median %.2f times", path.c_str(),
+                floor, program.cpuUs / bare.cpuUs, program.medianUs / bare.medianUs);
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+  if (!o.figures.empty()) std::ofstream(o.figures, std::ios::app) << line << "\n";
 }
 
 // Sends `packets` at `rate`, noting when each was written.
@@ -191,12 +236,45 @@ void Settle(sim::SimGlove& glove) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
-int X11(const Options& o) {
+// What a tool attached to the program finds over a second stream of the same packets, under
+// the heading `what`.
+using ToolCommand = std::vector<std::string> (*)(pid_t, const std::string&);
+using ToolReport = void (*)(pid_t, const std::string&, std::size_t);
+void Watch(ProgramRun& run, const std::vector<sim::Packet>& packets, double rate, const char* what,
+           ToolCommand command, ToolReport report) {
+  testing_support::TempDir folder;
+  const pid_t pid = run.program().pid();
+  std::unique_ptr<testing_support::ChildProcess> tool;
+  try {
+    tool = std::make_unique<testing_support::ChildProcess>(command(pid, folder.path()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", what, e.what());
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // attaching is slow under emulation
+  Stream(run.glove(), packets, rate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  tool->Kill(SIGINT);  // the tool finishes its record
+  std::printf("  %s, over another %zu packets:\n", what, packets.size());
+  std::fflush(stdout);
+  report(pid, folder.path(), packets.size());
+}
+
+void Diagnose(const Options& o, ProgramRun& run, const std::vector<sim::Packet>& packets) {
+  if (o.calls)
+    Watch(run, packets, o.rate, "the system calls of each thread (strace)", bench::CallCountCommand,
+          bench::PrintCallCounts);
+  if (o.profile)
+    Watch(run, packets, o.rate, "where the program's CPU goes (perf)", bench::ProfileCommand,
+          bench::PrintProfile);
+}
+
+int X11(const Options& o, const std::string& untuned) {
   const char* display = std::getenv("DISPLAY");
   if (!display) return std::fprintf(stderr, "no DISPLAY\n"), 1;
   bench::MotionStamper stamper(display);
   bench::XControl control(display);
-  ProgramRun run({"TREVANI_DESKTOP=x11"});
+  ProgramRun run(RunEnvironment("x11", untuned));
   if (!run.ok()) return 1;
   control.MovePointer(control.width() / 2, control.height() / 2);
   const bench::Course course =
@@ -205,15 +283,20 @@ int X11(const Options& o) {
   Settle(run.glove());
   stamper.Start(course.moving);
   const bench::CpuSnapshot before = run.program().Cpu();
+  const bench::ThreadCosts threadsBefore = bench::ThreadCosts::Of(run.program().pid());
   const auto written = Stream(run.glove(), course.packets, o.rate);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const bench::CpuSnapshot after = run.program().Cpu();
+  const bench::ThreadCosts threads =
+      bench::ThreadCosts::Of(run.program().pid()).Since(threadsBefore);
   std::vector<Clock::time_point> seen;
   for (const bench::Motion& m : stamper.Stop()) seen.push_back(m.seen);
   Figures f;
   f.cpuUs = after.SpentSince(before) / 1e3 / o.packets;
   Delays(written, course.moves, seen, f);
-  Print("the program, XTest into the X server", o, f);
+  Print(Label("the program, XTest into the X server", untuned), o, f);
+  threads.Print(o.packets);
+  Diagnose(o, run, course.packets);
   return f.seen > 0 ? 0 : 1;
 }
 
@@ -222,8 +305,8 @@ std::vector<bench::ClientStamper::Motion> Since(bench::ClientStamper& client, st
   return {all.begin() + std::min(from, all.size()), all.end()};
 }
 
-int ProgramOnWayland(const Options& o) {
-  ProgramRun run({"TREVANI_DESKTOP=uinput"});
+int ProgramOnWayland(const Options& o, const std::string& untuned, Figures& f) {
+  ProgramRun run(RunEnvironment("uinput", untuned));
   if (!run.ok()) return 1;
   bench::ClientStamper client;
   if (!client.ok() || !client.AwaitPointer(30000))
@@ -236,14 +319,18 @@ int ProgramOnWayland(const Options& o) {
   Settle(run.glove());
   const std::size_t from = client.Motions().size();
   const bench::CpuSnapshot before = run.program().Cpu();
+  const bench::ThreadCosts threadsBefore = bench::ThreadCosts::Of(run.program().pid());
   const auto written = Stream(run.glove(), course.packets, o.rate);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const bench::CpuSnapshot after = run.program().Cpu();
-  Figures f;
+  const bench::ThreadCosts threads =
+      bench::ThreadCosts::Of(run.program().pid()).Since(threadsBefore);
   f.cpuUs = after.SpentSince(before) / 1e3 / o.packets;
   Delays(written, Since(client, from), f);
   f.moving = course.moving;
-  Print("the program, its virtual mouse into the compositor", o, f);
+  Print(Label("the program, its virtual mouse into the compositor", untuned), o, f);
+  threads.Print(o.packets);
+  Diagnose(o, run, course.packets);
   return f.seen > 0 ? 0 : 1;
 }
 
@@ -270,8 +357,81 @@ int OpenBareMouse() {
   return fd;
 }
 
-// One thread waits in poll(), takes each packet with read() and moves by one step to and fro.
-int BareOnWayland(const Options& o) {
+// Waits in poll(), takes each packet with read() and moves by one step to and fro; its own CPU
+// per packet. No allocation: it also runs in a child forked from this threaded process.
+double ReadAndMove(int fd, int mouse, std::size_t packets) {
+  const double start = ThreadCpuMicroseconds();
+  std::size_t bytes = 0, whole = 0;
+  std::uint8_t buffer[512];
+  int step = 1;
+  while (bytes < packets * sim::kPacketSize) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 2000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes += static_cast<std::size_t>(n);
+    if (bytes / sim::kPacketSize == whole) continue;
+    whole = bytes / sim::kPacketSize;
+    input_event events[2];
+    std::memset(events, 0, sizeof events);
+    events[0].type = EV_REL;
+    events[0].code = REL_X;
+    events[0].value = step;
+    events[1].type = EV_SYN;
+    events[1].code = SYN_REPORT;
+    step = -step;
+    if (write(mouse, events, sizeof events) != sizeof events) break;
+  }
+  return (ThreadCpuMicroseconds() - start) / packets;
+}
+
+// The reader as a thread of this process, which also writes the glove's packets (a switch
+// between the two keeps the address space), or as a process of its own, as the program is.
+class BareReader {
+ public:
+  BareReader(bool ownProcess, int fd, int mouse, std::size_t packets) {
+    if (!ownProcess) {
+      thread_ =
+          std::thread([this, fd, mouse, packets] { spent_ = ReadAndMove(fd, mouse, packets); });
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(fds[0]);
+      const double spent = ReadAndMove(fd, mouse, packets);
+      const ssize_t ignored = write(fds[1], &spent, sizeof spent);
+      static_cast<void>(ignored);
+      _exit(0);
+    }
+    close(fds[1]);
+    result_ = fds[0];
+  }
+  // Once the reader has taken all its packets: its CPU per packet, -1 when it did not run.
+  double Join() {
+    if (thread_.joinable()) thread_.join();
+    if (child_ > 0) {
+      double spent = -1;
+      if (read(result_, &spent, sizeof spent) == sizeof spent) spent_ = spent;
+      waitpid(child_, nullptr, 0);
+      child_ = -1;
+    }
+    if (result_ >= 0) close(result_);
+    result_ = -1;
+    return spent_;
+  }
+  ~BareReader() { Join(); }
+
+ private:
+  std::thread thread_;
+  pid_t child_ = -1;
+  int result_ = -1;
+  double spent_ = -1;
+};
+
+// A bare reader on a glove of its own: the port raw, as the program sets it.
+int BareOnWayland(const Options& o, bool ownProcess, Figures& f) {
   const int mouse = OpenBareMouse();
   if (mouse < 0) return std::fprintf(stderr, "no uinput device\n"), 1;
   std::string error;
@@ -279,55 +439,44 @@ int BareOnWayland(const Options& o) {
   if (!glove) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
   const int fd = open(glove->devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return 1;
+  termios line;
+  if (tcgetattr(fd, &line) == 0) {
+    cfmakeraw(&line);
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &line);
+  }
   bench::ClientStamper client;
   if (!client.ok() || !client.AwaitPointer(30000))
     return std::fprintf(stderr, "the client's seat has no pointer\n"), 1;
 
-  auto reader = [&](std::size_t packets, double* spent) {
-    const double start = ThreadCpuMicroseconds();
-    std::size_t bytes = 0, whole = 0;
-    std::uint8_t buffer[512];
-    int step = 1;
-    while (bytes < packets * sim::kPacketSize) {
-      pollfd entry{fd, POLLIN, 0};
-      if (poll(&entry, 1, 2000) <= 0) break;
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes += static_cast<std::size_t>(n);
-      if (bytes / sim::kPacketSize == whole) continue;
-      whole = bytes / sim::kPacketSize;
-      input_event events[2];
-      std::memset(events, 0, sizeof events);
-      events[0].type = EV_REL;
-      events[0].code = REL_X;
-      events[0].value = step;
-      events[1].type = EV_SYN;
-      events[1].code = SYN_REPORT;
-      step = -step;
-      if (write(mouse, events, sizeof events) != sizeof events) break;
-    }
-    if (spent) *spent = (ThreadCpuMicroseconds() - start) / packets;
-  };
   const sim::Packet level = bench::LevelPacket();
   {
-    std::thread warm(reader, 20, nullptr);
+    BareReader warm(ownProcess, fd, mouse, 20);
     Stream(*glove, std::vector<sim::Packet>(20, level), 100);
-    warm.join();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const std::size_t from = client.Motions().size();
-  double spent = -1;
-  std::thread measured(reader, o.packets, &spent);
+  BareReader measured(ownProcess, fd, mouse, o.packets);
   const auto written = Stream(*glove, std::vector<sim::Packet>(o.packets, level), o.rate);
-  measured.join();
+  f.cpuUs = measured.Join();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  Figures f;
-  f.cpuUs = spent;
   Delays(written, Since(client, from), f);
-  Print("a bare thread, one uinput event a packet into the compositor", o, f);
+  Print(ownProcess ? "a bare reader in a process of its own, one uinput event a packet into the "
+                     "compositor"
+                   : "a bare thread beside the glove's writer, one uinput event a packet into the "
+                     "compositor",
+        o, f);
   close(fd);
   close(mouse);
   return f.seen > 0 ? 0 : 1;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: guest_pointer_bench x11|wayland [--packets N] [--rate R] "
+               "[--untuned A,B] [--calls] [--profile] [--figures FILE]\n");
+  return 2;
 }
 
 }  // namespace
@@ -340,18 +489,42 @@ int main(int argc, char** argv) {
       o.packets = std::strtoul(argv[++i], nullptr, 10);
     } else if (arg == "--rate" && i + 1 < argc) {
       o.rate = std::strtod(argv[++i], nullptr);
+    } else if (arg == "--untuned" && i + 1 < argc) {
+      o.untuned.clear();
+      std::istringstream names(argv[++i]);
+      std::string name;
+      while (std::getline(names, name, ',')) o.untuned.push_back(name);
+    } else if (arg == "--calls") {
+      o.calls = true;
+    } else if (arg == "--profile") {
+      o.profile = true;
+    } else if (arg == "--figures" && i + 1 < argc) {
+      o.figures = argv[++i];
     } else if (o.path.empty() && (arg == "x11" || arg == "wayland")) {
       o.path = arg;
     } else {
-      std::fprintf(stderr, "usage: guest_pointer_bench x11|wayland [--packets N] [--rate R]\n");
-      return 2;
+      return Usage();
     }
   }
-  if (o.path == "x11") return X11(o);
-  if (o.path == "wayland") {
-    const int program = ProgramOnWayland(o);
-    return BareOnWayland(o) | program;
+  if (o.untuned.empty()) return Usage();
+  int status = 0;
+  if (o.path == "x11") {
+    for (const std::string& untuned : o.untuned) status |= X11(o, untuned);
+    return status;
   }
-  std::fprintf(stderr, "usage: guest_pointer_bench x11|wayland [--packets N] [--rate R]\n");
-  return 2;
+  if (o.path != "wayland") return Usage();
+  // Each run of the program, then the bare thread once, on the same compositor and client.
+  std::vector<Figures> program(o.untuned.size());
+  for (std::size_t i = 0; i < o.untuned.size(); ++i)
+    status |= ProgramOnWayland(o, o.untuned[i], program[i]);
+  Figures bare, beside;
+  status |= BareOnWayland(o, true, bare);
+  status |= BareOnWayland(o, false, beside);
+  for (std::size_t i = 0; i < o.untuned.size(); ++i) {
+    PrintRatio(Label("the program's virtual mouse", o.untuned[i]), "the bare reader", o, program[i],
+               bare);
+    PrintRatio(Label("the program's virtual mouse", o.untuned[i]),
+               "the bare thread beside the writer", o, program[i], beside);
+  }
+  return status;
 }

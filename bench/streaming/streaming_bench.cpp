@@ -59,18 +59,19 @@ struct Options {
   std::size_t burstPackets = 1800;
   int burst = 9;           // packets in one piece
   int burstPeriodMs = 16;  // an adapter's default latency timer
-  std::vector<std::string> configs = {"untuned",    "read-ahead", "relative",
-                                      "xlib-flush", "per-packet", "tuned"};
+  std::vector<std::string> configs = {"untuned",    "read-ahead",  "relative", "xlib-flush",
+                                      "per-packet", "timer-state", "tuned"};
   std::string program = TREVANI_PROGRAM;
 };
 
 // The value of TREVANI_UNTUNED for each way of running the program.
 std::optional<std::string> UntunedValue(const std::string& config) {
   if (config == "untuned") return std::string("1");
-  if (config == "read-ahead") return std::string("desktop");  // only the serial part tuned
-  if (config == "relative") return std::string("serial");     // only the desktop part tuned
-  if (config == "xlib-flush") return std::string("xlib");     // all but the move sent via Xlib
-  if (config == "per-packet") return std::string("burst");    // all but the flush per burst
+  if (config == "read-ahead") return std::string("desktop,state");  // only the serial part tuned
+  if (config == "relative") return std::string("serial,state");     // only the desktop part tuned
+  if (config == "xlib-flush") return std::string("xlib");    // all but the move sent via Xlib
+  if (config == "per-packet") return std::string("burst");   // all but the flush per burst
+  if (config == "timer-state") return std::string("state");  // all but the state told by events
   return std::nullopt;
 }
 
@@ -79,7 +80,8 @@ void Usage() {
                "usage: streaming_bench [--packets N] [--fast-packets N] [--runs N]\n"
                "                       [--idle-seconds S] [--configs a,b,...] [--program PATH]\n"
                "                       [--burst-packets N] [--burst N] [--burst-period-ms MS]\n"
-               "configs: untuned, read-ahead, relative, xlib-flush, per-packet, tuned\n");
+               "configs: untuned, read-ahead, relative, xlib-flush, per-packet, timer-state, "
+               "tuned\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {

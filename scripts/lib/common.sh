@@ -12,7 +12,7 @@ PACKAGE_PACKAGES=(lintian dpkg-dev)
 # initramfs, an X server in the guest (dummy video, libinput, udev), and Wayland compositors
 # there (sway with a seat from seatd, weston) with a client that logs what it is sent (wev).
 KERNEL_PACKAGES=(qemu-system-x86 busybox-static kmod udev xserver-xorg-core
-  xserver-xorg-video-dummy xserver-xorg-input-libinput sway seatd weston wev)
+  xserver-xorg-video-dummy xserver-xorg-input-libinput sway seatd weston wev strace linux-perf)
 # The demo on a machine without a display: a virtual X server, clicks, a pointer watcher
 # (Debian's python3-xlib) and screenshots.
 DEMO_PACKAGES=(xvfb xdotool python3-xlib imagemagick)

@@ -18,6 +18,9 @@ ip link set lo up 2>/dev/null || true
 mkdir -p /dev/pts /dev/shm
 mount -t devpts -o ptmxmode=0666 devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
+# The pointer benchmark's profile (--profile), which runs as nobody, sees the kernel's side too.
+echo -1 >/proc/sys/kernel/perf_event_paranoid
+echo 0 >/proc/sys/kernel/kptr_restrict
 
 stage() {
   local name=$1
@@ -244,16 +247,29 @@ part() { [[ ",$only," == *",$1,"* ]]; }
 
 part read-back && stage "read-back" "$build/tests/kernel/uinput_readback_test"
 bench=$build/bench/guest/guest_pointer_bench
+# The host's options for the benchmark (TREVANI_GUEST_BENCH), one word each.
+read -r -a bench_options </results/bench-options 2>/dev/null || bench_options=()
+# The figures' lines of each path, written there also by the benchmark's runs as nobody.
+mkdir -p -m 777 /tmp/bench
+figures=/tmp/bench/pointer-figures
+: >"$figures"
+chmod 666 "$figures"
 part x && stage "X server" x_server && {
   stage "program on X" x_run
   stage "USB adapter" usb_adapter
-  measure "the X path's cost" env DISPLAY=:0 NO_AT_BRIDGE=1 "$bench" x11 --packets 600
+  measure "the X path's cost" env DISPLAY=:0 NO_AT_BRIDGE=1 "$bench" x11 --packets 600 \
+    --figures "$figures" "${bench_options[@]}"
 }
 part sway && stage "sway" sway_start && {
   stage "program on sway" sway_run
   stage "sway's own profile" sway_default
-  measure "the virtual mouse's cost" sway_env NO_AT_BRIDGE=1 "$bench" wayland --packets 600
+  measure "the virtual mouse's cost" sway_env NO_AT_BRIDGE=1 "$bench" wayland --packets 600 \
+    --figures "$figures" "${bench_options[@]}"
 }
+if [ -s "$figures" ]; then
+  echo "=== the pointer's paths in this boot" >>"$log"
+  cat "$figures" >>"$log"
+fi
 part weston && stage "weston" weston_start && stage "program on weston" weston_run
 stop_compositor "$weston" "$sway" "$seatd" "$xorg"
 

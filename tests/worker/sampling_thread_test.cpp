@@ -58,6 +58,10 @@ class EventLog {
     std::lock_guard<std::mutex> lock(mutex_);
     return events_;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
   int Count(const std::string& event) const {
     std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
@@ -175,6 +179,10 @@ class SamplingRun : public testing::Test {
       return std::unique_ptr<PointerActions>(new RecordingPointer(log_));
     });
     worker_->waitForPort = waitForPort;
+    if (noteState_) {
+      SamplingThread* worker = worker_.get();
+      worker_->stateChanged = [this, worker] { told_.Add(StateWord(*worker)); };
+    }
     ASSERT_EQ(worker_->Create(), wxTHREAD_NO_ERROR);
     worker_->running = true;
     ASSERT_EQ(worker_->Run(), wxTHREAD_NO_ERROR);
@@ -224,6 +232,31 @@ class SamplingRun : public testing::Test {
            (worker_->running ? " running" : " stopped");
   }
 
+  // What the worker's flags say, in the words the window's status is made of.
+  static std::string StateWord(const SamplingThread& worker) {
+    if (worker.ended) return "ended";
+    if (!worker.running) return "not running";
+    if (worker.waiting) return "waiting";
+    return worker.silent ? "silent" : "running";
+  }
+
+  // Each told state that differs from the one told before it.
+  std::vector<std::string> ToldChanges() const {
+    std::vector<std::string> changes;
+    for (const std::string& state : told_.events())
+      if (changes.empty() || changes.back() != state) changes.push_back(state);
+    return changes;
+  }
+
+  bool WaitUntilTold(const std::string& state, std::chrono::seconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    while (ToldChanges().empty() || ToldChanges().back() != state) {
+      if (std::chrono::steady_clock::now() - start > limit) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
   testing_support::TempDir folder_;
   testing_support::IsolatedHome home_;
   testing_support::AlsaCapture tone_;
@@ -233,8 +266,11 @@ class SamplingRun : public testing::Test {
   Project project_;
   DataGlove* glove_ = nullptr;
   std::unique_ptr<sim::SimGlove> sim_;
+  std::unique_ptr<sim::SimGlove> gone_;  // a glove unplugged, kept until the case is over
   std::unique_ptr<sim::GloveStream> stream_;
   std::unique_ptr<SamplingThread> worker_;
+  bool noteState_ = false;  // the worker's stateChanged notes each state into told_
+  EventLog told_;
 };
 
 std::vector<std::string> PointerEvents(const std::vector<std::string>& events, std::size_t from);
@@ -690,4 +726,66 @@ TEST_F(SamplingRun, resumeOnASilentGlove_pressesNothingUntilTheNextPacket) {
   ASSERT_TRUE(sim_->Send(bent));
   EXPECT_TRUE(WaitForEvent("LeftDown", 2, 2s)) << "the first packet after the resume drives";
   StopRun();
+}
+
+// The window is told each change of the run's state by the worker, not by looking on a timer:
+// every change comes, and nothing comes with the packets in between.
+TEST_F(SamplingRun, stateChanged_toldAtEachChange_andNotWithEveryPacket) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;   // what happens to the streaming glove
+    std::function<void()> restore;  // and how it streams again
+    const char* during;             // the state told in between
+    std::chrono::seconds limit;     // when that must have been told by
+  };
+  const Case cases[] = {
+      {"unplugged and back", [this] { Unplug(); },
+       [this] {
+         std::string error;
+         gone_ = std::move(sim_);
+         sim_ = sim::SimGlove::OpenPty(error);
+         ASSERT_TRUE(sim_) << error;
+         LinkPort();
+         const int moves = log_.Count("move -5 -6");
+         Stream(Tilted(45, -60));
+         ASSERT_TRUE(WaitForEvent("move -5 -6", moves + 50));
+       },
+       "waiting", 5s},
+      // The stream stops; the glove speaks again by itself, without a new "ssss".
+      {"falls silent", [this] { stream_.reset(); },
+       [this] {
+         const std::vector<std::uint8_t> packet = sim::PacketBytes(Tilted(45, -60));
+         for (int i = 0; i < 80; ++i) {
+           ASSERT_TRUE(sim_->Send(packet));
+           std::this_thread::sleep_for(4ms);
+         }
+       },
+       "silent", std::chrono::seconds(SerialLink::kReadTotalMs / 1000 + 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    noteState_ = true;
+    told_.Clear();
+    std::string error;
+    sim_ = sim::SimGlove::OpenPty(error);  // a glove of the case's own
+    ASSERT_TRUE(sim_) << error;
+    LinkPort();
+    Stream(Tilted(45, -60));
+    StartRun();
+    ASSERT_TRUE(WaitForEvent("move -5 -6", 50)) << "a stream of packets";
+    c.change();
+    ASSERT_TRUE(WaitUntilTold(c.during, c.limit))
+        << testing::PrintToString(ToldChanges()) << testing::PrintToString(log_.events());
+    c.restore();
+    EXPECT_TRUE(WaitUntilTold("running", 10s)) << testing::PrintToString(ToldChanges());
+    glove_->sampling = false;
+    worker_->Wake();  // out of a silent read at once, as the window's Stop does
+    StopRun();
+    EXPECT_THAT(ToldChanges(),
+                ElementsAre("not running", "running", c.during, "running", "not running", "ended"));
+    EXPECT_LT(told_.events().size(), 12u) << "over more than a hundred packets";
+    worker_.reset();
+    stream_.reset();
+    gone_.reset();
+  }
 }
