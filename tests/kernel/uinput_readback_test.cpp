@@ -134,8 +134,11 @@ TEST_F(VirtualMouse, nameBusAndCapabilities) {
   ASSERT_EQ(ioctl(reader->fd(), EVIOCGID, &id), 0);
   EXPECT_EQ(id.bustype, BUS_VIRTUAL);
   EXPECT_THAT(SetBits(reader->fd(), 0, EV_CNT), ElementsAre(EV_SYN, EV_KEY, EV_REL));
-  EXPECT_THAT(SetBits(reader->fd(), EV_REL, REL_CNT), ElementsAre(REL_X, REL_Y));
-  // The middle button is there for the desktop's sake only: nothing ever sends it.
+  // The two wheels in whole lines and in 1/120 lines, for a finger that scrolls.
+  EXPECT_THAT(
+      SetBits(reader->fd(), EV_REL, REL_CNT),
+      ElementsAre(REL_X, REL_Y, REL_HWHEEL, REL_WHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES));
+  // The middle button is there for the desktop's sake even where no finger sends it.
   EXPECT_THAT(SetBits(reader->fd(), EV_KEY, KEY_CNT), ElementsAre(BTN_LEFT, BTN_RIGHT, BTN_MIDDLE));
   // Console tools such as gpm read it too.
   EXPECT_TRUE(HasNode(sysName, "mouse"));

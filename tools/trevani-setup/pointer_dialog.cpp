@@ -4,7 +4,6 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <limits>
 
@@ -78,24 +77,30 @@ PointerDialog::PointerDialog(wxWindow* parent, const DataGlove& glove)
   auto* intro = new wxStaticText(panel, wxID_ANY, introText);
   intro->Wrap(FromDIP(620));
   inner->Add(intro, 0, wxALL, gap);
-  classic_ = new wxRadioButton(panel, wxID_ANY,
-                               "Class&ic: nothing within 30 degrees of level, then a fixed step "
-                               "on every packet",
-                               wxDefaultPosition, wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
-                               "classicChoice");
-  fitted_ =
-      new wxRadioButton(panel, wxID_ANY,
-                        "&Fitted to this hand: a centre, a dead zone, a speed curve and "
-                        "each direction's reach",
-                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "fittedChoice");
-  position_ =
-      new wxRadioButton(panel, wxID_ANY,
-                        "&Position: the pointer where the hand points, steadied at rest "
-                        "and at the click",
-                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "positionChoice");
-  inner->Add(classic_, 0, wxLEFT | wxRIGHT, gap);
-  inner->Add(fitted_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
-  inner->Add(position_, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
+  // Each way a short choice with what it does wrapped beneath it, so that nothing is cut on a
+  // narrow screen.
+  const int wrapAt = std::min(FromDIP(560), WorkAreaOf(parent ? parent : this).width - FromDIP(60));
+  const auto addWay = [&](const char* label, const char* what, long style, const char* name) {
+    auto* choice = new wxRadioButton(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize,
+                                     style, wxDefaultValidator, name);
+    inner->Add(choice, 0, wxLEFT | wxRIGHT | wxTOP, gap / 2);
+    auto* text = new wxStaticText(panel, wxID_ANY, what);
+    text->Wrap(wrapAt);
+    inner->Add(text, 0, wxLEFT, gap + FromDIP(24));
+    return choice;
+  };
+  classic_ = addWay("Class&ic",
+                    "Nothing within 30 degrees of level, then a fixed step on every "
+                    "packet.",
+                    wxRB_GROUP, "classicChoice");
+  fitted_ = addWay("&Fitted to this hand",
+                   "A centre, a dead zone, a speed curve and each "
+                   "direction's reach.",
+                   0, "fittedChoice");
+  position_ = addWay("&Position",
+                     "The pointer where the hand points, steadied at rest and at "
+                     "the click.",
+                     0, "positionChoice");
 
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   auto* grid = new wxFlexGridSizer(4, FromDIP(4), 0);
