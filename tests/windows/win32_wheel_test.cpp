@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "tests/windows/plain_window.h"
 
 namespace {
 
@@ -82,16 +83,11 @@ class WineWheel : public testing::Test {
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display && *display) << "Wine needs an X server: set DISPLAY";
-    WNDCLASSA windowClass;
-    ZeroMemory(&windowClass, sizeof windowClass);
-    windowClass.lpfnWndProc = RecordingProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kClassName;
-    ASSERT_NE(RegisterClassA(&windowClass), 0) << "RegisterClass: " << GetLastError();
-    window_ = CreateWindowExA(WS_EX_TOPMOST, kClassName, "Wheel recorder", WS_POPUP | WS_VISIBLE,
-                              100, 100, 400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_TRUE(wine_test::RegisterPlainWindowClass(kClassName, RecordingProc))
+        << "RegisterClass: " << GetLastError();
+    window_ =
+        CreateWindowExA(WS_EX_TOPMOST, kClassName, "Wheel recorder", WS_POPUP | WS_VISIBLE, 100,
+                        100, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(window_, nullptr) << "CreateWindowEx: " << GetLastError();
     SetForegroundWindow(window_);
     SetFocus(window_);
