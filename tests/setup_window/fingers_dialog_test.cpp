@@ -11,7 +11,9 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/folders.h"
@@ -54,6 +56,13 @@ class FingersDialogTest : public setup_test::SetupFrameTest {
     user.Begin();
     Key(frame.gloveList(), 'f', wxMOD_ALT);
   }
+  // The dialog, and `act` once it is on the screen.
+  static ScriptedUser& OnceShown(ScriptedUser& user, FingersDialog*& dialog,
+                                 std::function<void()> act) {
+    return user.ThenDialog("the fingers dialog", "fingersDialog", dialog)
+        .Then(
+            "the dialog shown", [&dialog] { return dialog->IsShownOnScreen(); }, std::move(act));
+  }
   bool DoneAndClosed(ScriptedUser& user, int timeoutMs = 20000) {
     return RunUntil([&] { return user.done() && !ScriptedUser::Dialog("fingersDialog"); },
                     timeoutMs);
@@ -87,6 +96,13 @@ class FingersDialogTest : public setup_test::SetupFrameTest {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
   }
+  // Whether the status line holds each of `parts`, in any case.
+  static bool SaysAll(FingersDialog& dialog, const std::vector<std::string>& parts) {
+    const std::string said = LowerStatus(dialog);
+    for (const std::string& part : parts)
+      if (said.find(part) == std::string::npos) return false;
+    return true;
+  }
   static FingerAction Chosen(FingersDialog& dialog, int finger) {
     return static_cast<FingerAction>(dialog.fingerChoice(finger)->GetSelection());
   }
@@ -105,30 +121,28 @@ class FingersDialogTest : public setup_test::SetupFrameTest {
 TEST_F(FingersDialogTest, keyboard_fingersAndScrollingChosen_saveWritesWhatChangedOnly) {
   ScriptedUser user;
   FingersDialog* dialog = nullptr;
-  user.ThenDialog("the fingers dialog", "fingersDialog", dialog)
-      .Then(
-          "the dialog shown", [&] { return dialog->IsShownOnScreen(); },
-          [&] {
-            EXPECT_TRUE(dialog->classicSwitch()->GetValue()) << "no map: the classic fingers";
-            // The classic fingers of a right hand, as a map starts from them.
-            const FingerAction classic[] = {FingerAction::kLeft, FingerAction::kLeft,
-                                            FingerAction::kRight, FingerAction::kRight,
-                                            FingerAction::kRight};
-            for (int f = 0; f < kMappedFingers; ++f) {
-              EXPECT_EQ(Chosen(*dialog, f), classic[f]) << "finger " << f + 1;
-              EXPECT_EQ(dialog->fingerChoice(f)->GetName(),
-                        wxString::Format("finger%dChoice", f + 1));
-              EXPECT_FALSE(dialog->fingerChoice(f)->GetLabel().empty()) << f;
-            }
-            for (ValueRow* row : {&dialog->slowestRow(), &dialog->fastestRow()}) {
-              EXPECT_THAT(row->slider()->GetName().utf8_string(), testing::EndsWith("Slider"));
-              EXPECT_THAT(row->label()->GetLabel().utf8_string(), HasSubstr("&"));
-            }
-            for (wxWindow* control : std::vector<wxWindow*>{
-                     dialog->classicSwitch(), dialog->reverseSwitch(), dialog->saveButton()})
-              EXPECT_THAT(control->GetLabel().utf8_string(), HasSubstr("&")) << control->GetName();
-            Toggle(dialog, 'l', dialog->classicSwitch());
-          })
+  OnceShown(
+      user, dialog,
+      [&] {
+        EXPECT_TRUE(dialog->classicSwitch()->GetValue()) << "no map: the classic fingers";
+        // The classic fingers of a right hand, as a map starts from them.
+        const FingerAction classic[] = {FingerAction::kLeft, FingerAction::kLeft,
+                                        FingerAction::kRight, FingerAction::kRight,
+                                        FingerAction::kRight};
+        for (int f = 0; f < kMappedFingers; ++f) {
+          EXPECT_EQ(Chosen(*dialog, f), classic[f]) << "finger " << f + 1;
+          EXPECT_EQ(dialog->fingerChoice(f)->GetName(), wxString::Format("finger%dChoice", f + 1));
+          EXPECT_FALSE(dialog->fingerChoice(f)->GetLabel().empty()) << f;
+        }
+        for (ValueRow* row : {&dialog->slowestRow(), &dialog->fastestRow()}) {
+          EXPECT_THAT(row->slider()->GetName().utf8_string(), testing::EndsWith("Slider"));
+          EXPECT_THAT(row->label()->GetLabel().utf8_string(), HasSubstr("&"));
+        }
+        for (wxWindow* control : std::vector<wxWindow*>{
+                 dialog->classicSwitch(), dialog->reverseSwitch(), dialog->saveButton()})
+          EXPECT_THAT(control->GetLabel().utf8_string(), HasSubstr("&")) << control->GetName();
+        Toggle(dialog, 'l', dialog->classicSwitch());
+      })
       .Then(
           "the map switched on", [&] { return !dialog->classicSwitch()->GetValue(); },
           [&] {
@@ -180,20 +194,19 @@ TEST_F(FingersDialogTest, save_keptMapSwitchedOn_writesOnlyThat_andChangesMeanwh
   std::ofstream(FeelFile()) << "[2]\nfingers=classic\nfinger1=drag\nscroll_fastest=42.5\n";
   ScriptedUser user;
   FingersDialog* dialog = nullptr;
-  user.ThenDialog("the fingers dialog", "fingersDialog", dialog)
-      .Then(
-          "the dialog shown", [&] { return dialog->IsShownOnScreen(); },
-          [&] {
-            EXPECT_TRUE(dialog->classicSwitch()->GetValue());
-            EXPECT_EQ(Chosen(*dialog, 0), FingerAction::kDrag) << "the kept map";
-            EXPECT_EQ(Chosen(*dialog, 4), FingerAction::kLeft) << "a left hand's classic finger 5";
-            EXPECT_EQ(dialog->fastestRow().number()->GetValue(), "42.5");
-            FingerChange meanwhile;
-            meanwhile.actions[1] = FingerAction::kPause;
-            std::string error;
-            EXPECT_TRUE(SaveFingers(2, meanwhile, error)) << error;
-            Toggle(dialog, 'l', dialog->classicSwitch());
-          })
+  OnceShown(user, dialog,
+            [&] {
+              EXPECT_TRUE(dialog->classicSwitch()->GetValue());
+              EXPECT_EQ(Chosen(*dialog, 0), FingerAction::kDrag) << "the kept map";
+              EXPECT_EQ(Chosen(*dialog, 4), FingerAction::kLeft)
+                  << "a left hand's classic finger 5";
+              EXPECT_EQ(dialog->fastestRow().number()->GetValue(), "42.5");
+              FingerChange meanwhile;
+              meanwhile.actions[1] = FingerAction::kPause;
+              std::string error;
+              EXPECT_TRUE(SaveFingers(2, meanwhile, error)) << error;
+              Toggle(dialog, 'l', dialog->classicSwitch());
+            })
       .Then(
           "the map switched on", [&] { return !dialog->classicSwitch()->GetValue(); },
           [&] { Key(dialog, 's', wxMOD_ALT); });
@@ -222,21 +235,21 @@ TEST_F(FingersDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
     const std::vector<std::uint8_t> feelBytes = FileBytes(FeelFile());
     ScriptedUser user;
     FingersDialog* dialog = nullptr;
-    user.ThenDialog("the fingers dialog", "fingersDialog", dialog)
-        .Then(
-            "the dialog shown", [&] { return dialog->IsShownOnScreen(); },
-            [&] {
-              Toggle(dialog, 'l', dialog->classicSwitch());
-              Type(dialog, dialog->slowestRow(), 'o', "3");
-            })
+    OnceShown(user, dialog,
+              [&] {
+                Toggle(dialog, 'l', dialog->classicSwitch());
+                Type(dialog, dialog->slowestRow(), 'o', "3");
+              })
         .Then(
             "changed", [&] { return dialog->slowestRow().number()->GetValue() == "3"; },
             [&] { Key(dialog, WXK_ESCAPE); });
     OpenDialogFor(user);
     ASSERT_TRUE(DoneAndClosed(user));
     EXPECT_EQ(fs::exists(FeelFile()), withFile);
-    EXPECT_EQ(FileBytes(FeelFile()), feelBytes);
-    EXPECT_EQ(FileBytes(Project::FileName()), projectBytes);
+    // Both files as they were, to the byte.
+    for (const auto& [path, bytes] :
+         {std::make_pair(FeelFile(), feelBytes), std::make_pair(Project::FileName(), projectBytes)})
+      EXPECT_EQ(FileBytes(path), bytes) << path;
     EXPECT_THAT(setup_test::Status(*frame_), HasSubstr("nothing was changed"));
     CloseFrame();
   }
@@ -246,10 +259,10 @@ TEST_F(FingersDialogTest, cancel_afterChanges_leavesBothFilesByteForByte) {
 // value and its range, the keyboard on the value, the dialog open; nothing is written.
 TEST_F(FingersDialogTest, save_scrollSpeedOutOfRange_refusedNamingTheValueAndItsRange) {
   struct Case {
-    bool slowest;
+    bool slowest;  // or the fastest
     const char* typed;
-    const char* valid;  // typed back before the next case
-    std::vector<std::string> said;
+    const char* valid;              // typed back before the next case
+    std::vector<std::string> said;  // each in the status line
   };
   const std::vector<Case> cases = {
       {true, "0", "1", {"scroll slowest 0", "0.1 to 100"}},
@@ -262,16 +275,13 @@ TEST_F(FingersDialogTest, save_scrollSpeedOutOfRange_refusedNamingTheValueAndIts
   ScriptedUser user;
   FingersDialog* dialog = nullptr;
   int saves = 0, savesBefore = 0;  // presses of Save as they arrive
-  user.ThenDialog("the fingers dialog", "fingersDialog", dialog)
-      .Then(
-          "the dialog shown", [&] { return dialog->IsShownOnScreen(); },
-          [&] {
-            dialog->saveButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
-              ++saves;
-              event.Skip();
-            });
-            Toggle(dialog, 'l', dialog->classicSwitch());
-          });
+  OnceShown(user, dialog, [&] {
+    dialog->saveButton()->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+      ++saves;
+      event.Skip();
+    });
+    Toggle(dialog, 'l', dialog->classicSwitch());
+  });
   const auto rowOf = [&](const Case& c) -> ValueRow& {
     return c.slowest ? dialog->slowestRow() : dialog->fastestRow();
   };
@@ -286,13 +296,7 @@ TEST_F(FingersDialogTest, save_scrollSpeedOutOfRange_refusedNamingTheValueAndIts
             })
         .Then(
             std::string("refused ") + c.typed,
-            [&] {
-              if (saves == savesBefore) return false;
-              const std::string said = LowerStatus(*dialog);
-              return std::all_of(c.said.begin(), c.said.end(), [&](const std::string& part) {
-                return said.find(part) != std::string::npos;
-              });
-            },
+            [&] { return saves != savesBefore && SaysAll(*dialog, c.said); },
             [&] {
               EXPECT_EQ(wxWindow::FindFocus(), rowOf(c).number()) << c.typed;
               EXPECT_FALSE(dialog->saved());

@@ -224,13 +224,9 @@ void FingersDialog::OnSave(wxCommandEvent&) {
   if (map->scrollSlowest != opened_.scrollSlowest) change.scrollSlowest = map->scrollSlowest;
   if (map->scrollFastest != opened_.scrollFastest) change.scrollFastest = map->scrollFastest;
   if (map->scrollReverse != opened_.scrollReverse) change.scrollReverse = map->scrollReverse;
-  const FingerCheck inRange = [](const FingerMap& result) {
-    const std::string problem = ScrollSpeedProblem(result);
-    return problem.empty() ? problem
-                           : "with the values stored meanwhile by another program, " + problem;
-  };
+  // The store refuses speeds out of range with what another program stored meanwhile.
   std::string error;
-  if (!setup::SaveGloveFingers(glove_, change, error, inRange)) {
+  if (!setup::SaveGloveFingers(glove_, change, error)) {
     SetStatus(wxString::FromUTF8(Sentence(error)) + " Nothing was changed.");
     return;
   }
