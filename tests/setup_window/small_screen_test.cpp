@@ -25,6 +25,7 @@
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
+#include "tools/trevani-setup/fingers_dialog.h"
 #include "tools/trevani-setup/pointer_dialog.h"
 #include "tools/trevani-setup/setup_app.h"
 #include "tools/trevani-setup/setup_frame.h"
@@ -112,6 +113,21 @@ TEST_F(SmallScreen, pointerDialog_fitsWithItsButtons_valuesClearOfTheDial) {
   }
   for (wxWindow* choice : std::vector<wxWindow*>{dialog->classicChoice(), dialog->fittedChoice()})
     EXPECT_FALSE(choice->GetScreenRect().Intersects(dial));
+  const wxRect status = dialog->status()->GetScreenRect();
+  EXPECT_TRUE(dialog->GetScreenRect().Contains(status)) << "status line at " << Text(status);
+  dialog->Destroy();
+  RunUntil([] { return false; }, 50);
+}
+
+// The fingers' choices and the scroll speeds scroll; the status line, Save and Cancel stay on
+// the screen, also with a refusal's longer text in the status line.
+TEST_F(SmallScreen, fingersDialog_fitsWithItsButtons_andItsStatusLine) {
+  auto* dialog = new FingersDialog(nullptr, glove_);
+  ExpectFits(dialog);
+  dialog->slowestRow().number()->SetValue("1000");
+  RunUntil([] { return false; }, 100);
+  ASSERT_NE(dialog->status()->GetLabel(), "") << "the speed refused";
+  ExpectFits(dialog);
   const wxRect status = dialog->status()->GetScreenRect();
   EXPECT_TRUE(dialog->GetScreenRect().Contains(status)) << "status line at " << Text(status);
   dialog->Destroy();

@@ -17,6 +17,7 @@
 #include "tools/trevani-setup/add_dialog.h"
 #include "tools/trevani-setup/calibrate_dialog.h"
 #include "tools/trevani-setup/check_dialog.h"
+#include "tools/trevani-setup/fingers_dialog.h"
 #include "tools/trevani-setup/glove_picture.h"
 #include "tools/trevani-setup/glove_texts.h"
 #include "tools/trevani-setup/list_label.h"
@@ -33,6 +34,7 @@ enum {
   ID_CALIBRATE,
   ID_CHECK,
   ID_POINTER,
+  ID_FINGERS,
   ID_TEST,
   ID_REDRAW_TIMER,
   ID_PROJECT_TIMER,
@@ -104,6 +106,7 @@ void SetupFrame::Build() {
   calibrate_ = button(ID_CALIBRATE, "&Calibrate...", "calibrateButton");
   check_ = button(ID_CHECK, "C&heck...", "checkButton");
   pointer_ = button(ID_POINTER, "&Pointer...", "pointerButton");
+  fingers_ = button(ID_FINGERS, "&Fingers...", "fingersButton");
   test_ = button(ID_TEST, "&Test...", "testButton");
   top->Add(buttons, 0, wxALL, gap);
 
@@ -137,6 +140,7 @@ void SetupFrame::Build() {
   Bind(wxEVT_BUTTON, &SetupFrame::OnCalibrate, this, ID_CALIBRATE);
   Bind(wxEVT_BUTTON, &SetupFrame::OnCheck, this, ID_CHECK);
   Bind(wxEVT_BUTTON, &SetupFrame::OnPointer, this, ID_POINTER);
+  Bind(wxEVT_BUTTON, &SetupFrame::OnFingers, this, ID_FINGERS);
   Bind(wxEVT_BUTTON, &SetupFrame::OnTest, this, ID_TEST);
   Bind(wxEVT_TIMER, &SetupFrame::OnTimer, this, ID_REDRAW_TIMER);
   Bind(wxEVT_TIMER, &SetupFrame::OnProjectTimer, this, ID_PROJECT_TIMER);
@@ -219,6 +223,7 @@ void SetupFrame::UpdateButtons() {
   remove_->Enable(chosen);
   calibrate_->Enable(chosen);
   pointer_->Enable(chosen);
+  fingers_->Enable(chosen);
   test_->Enable(chosen);
 }
 
@@ -444,6 +449,22 @@ void SetupFrame::OnPointer(wxCommandEvent&) {
   StartFeed();
   SetStatus(saved ? wxString::Format("Saved how glove %d moves the pointer.", stored.id)
                   : wxString("Pointer settings cancelled: nothing was changed."));
+}
+
+void SetupFrame::OnFingers(wxCommandEvent&) {
+  const DataGlove* glove = Selected();
+  if (!glove) return;
+  const DataGlove stored = *glove;
+  bool saved = false;
+  dialogOpen_ = true;
+  {
+    FingersDialog dialog(this, stored);
+    dialog.ShowModal();
+    saved = dialog.saved();
+  }
+  dialogOpen_ = false;
+  SetStatus(saved ? wxString::Format("Saved what the fingers of glove %d do.", stored.id)
+                  : wxString("Finger settings cancelled: nothing was changed."));
 }
 
 void SetupFrame::OnTest(wxCommandEvent&) {

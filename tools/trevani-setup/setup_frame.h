@@ -1,6 +1,6 @@
-// The set-up window: the registered gloves with Add, Remove, Calibrate, Check, Pointer and Test,
-// and the live picture of the selected glove. Failures show in one sentence in the window's status
-// line, so the window stays usable and nothing waits on a click.
+// The set-up window: the registered gloves with Add, Remove, Calibrate, Check, Pointer, Fingers
+// and Test, and the live picture of the selected glove. Failures show in one sentence in the
+// window's status line, so the window stays usable and nothing waits on a click.
 //
 // Threading: GUI thread only; the selected glove's port is read on the live sampler's worker.
 #pragma once
@@ -47,6 +47,7 @@ class SetupFrame : public wxFrame {
   wxButton* calibrateButton() const { return calibrate_; }
   wxButton* checkButton() const { return check_; }
   wxButton* pointerButton() const { return pointer_; }
+  wxButton* fingersButton() const { return fingers_; }
   wxButton* testButton() const { return test_; }
   const Project& project() const { return project_; }
   const LiveGlove& live() const { return live_; }
@@ -80,6 +81,7 @@ class SetupFrame : public wxFrame {
   void OnCalibrate(wxCommandEvent& event);
   void OnCheck(wxCommandEvent& event);
   void OnPointer(wxCommandEvent& event);
+  void OnFingers(wxCommandEvent& event);
   void OnTest(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
@@ -96,6 +98,7 @@ class SetupFrame : public wxFrame {
   wxButton* calibrate_ = nullptr;
   wxButton* check_ = nullptr;
   wxButton* pointer_ = nullptr;
+  wxButton* fingers_ = nullptr;
   wxButton* test_ = nullptr;
   GlovePicture* picture_ = nullptr;
   wxStaticText* status_ = nullptr;
