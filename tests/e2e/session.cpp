@@ -93,7 +93,9 @@ std::vector<unsigned long> Session::WindowsNamed(const std::string& titleRegex, 
 
 unsigned long Session::Frame() {
   if (frame_ == 0) {
-    const auto windows = WindowsNamed("^Zervo 2.0 - Trevani$", 10000);
+    // Generous: a program under the sanitizers on a loaded machine can take many seconds to
+    // show its window.
+    const auto windows = WindowsNamed("^Zervo 2.0 - Trevani$", 30000);
     if (windows.size() == 1) frame_ = windows[0];
   }
   return frame_;
