@@ -218,7 +218,9 @@ TEST_F(PointingWindowTest, scriptedHand_completesTheTest_fileHasEveryTrial) {
     EXPECT_GT(t.seconds, 0);
     // The aimed-off trial misses; a hand that sees the screen late on a loaded machine may now
     // and then miss another, which the window must count the same way.
-    if (t.number == 3) EXPECT_FALSE(t.hit) << "block " << t.condition;
+    if (t.number == 3) {
+      EXPECT_FALSE(t.hit) << "block " << t.condition;
+    }
     if (!t.hit) ++misses;
   }
   EXPECT_GE(misses, 2);
