@@ -108,6 +108,14 @@ x_run() {
   return $status
 }
 
+# The wheels and the tablet through the uinput desktop, as an X client sees them.
+x_devices() {
+  DISPLAY=:0 TREVANI_XORG_LOG=/tmp/Xorg.0.log "$build/tests/kernel/virtual_devices_x_test"
+  local status=$?
+  [ $status -eq 0 ] || grep -E "Trevani|\(EE\)" /tmp/Xorg.0.log
+  return $status
+}
+
 # udev has seen the adapter that was there at boot and gives it its /dev/serial/by-id name;
 # from here on it follows the adapter's comings and goings by itself.
 usb_adapter() {
@@ -196,6 +204,13 @@ sway_default() {
     sway_env TREVANI_FLAT=0 "$build/tests/kernel/uinput_wayland_test" --gtest_filter='*tiltSteps*'
 }
 
+sway_devices() {
+  sway_env "$build/tests/kernel/virtual_devices_wayland_test"
+  local status=$?
+  [ $status -eq 0 ] || { sway_env swaymsg -t get_inputs; tail -n 40 /tmp/sway.log; }
+  return $status
+}
+
 # weston 10 runs as root on the DRM device of qemu's standard VGA (it cannot use seatd), its
 # kiosk shell showing the newest window over the whole output.
 weston_start() {
@@ -228,14 +243,24 @@ CONF
 
 # weston's input devices are the event devices it holds open, by their kernel names: its log
 # goes on naming a device after it has gone, the device of an earlier case among them.
-weston_run() {
+weston_env() {
   local devices="ls -l /proc/$weston/fd | grep -o 'event[0-9]*' |
     sed 's|.*|/sys/class/input/&/device/name|' | xargs -r cat"
-  XDG_RUNTIME_DIR=/tmp/weston-run WAYLAND_DISPLAY=wayland-0 TREVANI_COMPOSITOR=weston \
-    TREVANI_DEVICE_QUERY="$devices" TREVANI_DEVICE_NAME="Trevani glove pointer" \
-    TREVANI_FLAT=1 "$build/tests/kernel/uinput_wayland_test"
+  env XDG_RUNTIME_DIR=/tmp/weston-run WAYLAND_DISPLAY=wayland-0 TREVANI_COMPOSITOR=weston \
+    TREVANI_DEVICE_QUERY="$devices" TREVANI_DEVICE_NAME="Trevani glove pointer" "$@"
+}
+
+weston_run() {
+  weston_env TREVANI_FLAT=1 "$build/tests/kernel/uinput_wayland_test"
   local status=$?
   [ $status -eq 0 ] || { grep -n -A6 Trevani /tmp/weston.log | head -n 40; cat /tmp/weston.out; }
+  return $status
+}
+
+weston_devices() {
+  weston_env "$build/tests/kernel/virtual_devices_wayland_test"
+  local status=$?
+  [ $status -eq 0 ] || { grep -n -A6 Trevani /tmp/weston.log | head -n 60; cat /tmp/weston.out; }
   return $status
 }
 
@@ -257,12 +282,14 @@ chmod 666 "$figures"
 part x && stage "X server" x_server && {
   stage "program on X" x_run
   stage "USB adapter" usb_adapter
+  stage "wheels and tablet on X" x_devices
   measure "the X path's cost" env DISPLAY=:0 NO_AT_BRIDGE=1 "$bench" x11 --packets 600 \
     --figures "$figures" "${bench_options[@]}"
 }
 part sway && stage "sway" sway_start && {
   stage "program on sway" sway_run
   stage "sway's own profile" sway_default
+  stage "wheels and tablet on sway" sway_devices
   measure "the virtual mouse's cost" sway_env NO_AT_BRIDGE=1 "$bench" wayland --packets 600 \
     --figures "$figures" "${bench_options[@]}"
 }
@@ -270,7 +297,10 @@ if [ -s "$figures" ]; then
   echo "=== the pointer's paths in this boot" >>"$log"
   cat "$figures" >>"$log"
 fi
-part weston && stage "weston" weston_start && stage "program on weston" weston_run
+part weston && stage "weston" weston_start && {
+  stage "program on weston" weston_run
+  stage "wheels and tablet on weston" weston_devices
+}
 stop_compositor "$weston" "$sway" "$seatd" "$xorg"
 
 if [ ${#failed[@]} -eq 0 ]; then

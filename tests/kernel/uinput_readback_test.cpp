@@ -203,6 +203,91 @@ TEST_F(VirtualMouse, bothButtons_pressAndRelease) {
               ElementsAre(Ev{EV_REL, REL_X, -2}, kSyn, Ev{EV_KEY, BTN_RIGHT, 0}, kSyn));
 }
 
+// The wheels in 1/120 lines as they come, with a whole line beside them each time the fine steps
+// make one (each wheel counts its own, a turn back takes the carried part with it).
+TEST_F(VirtualMouse, wheels_fineStepsAsSent_wholeLinesWhenTheyAddUp) {
+  struct Turn {
+    int up, right;
+    std::vector<Ev> events;
+  };
+  const Turn turns[] = {
+      {120, 0, {{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, kSyn}},
+      {-360, 0, {{EV_REL, REL_WHEEL_HI_RES, -360}, {EV_REL, REL_WHEEL, -3}, kSyn}},
+      {0, 120, {{EV_REL, REL_HWHEEL_HI_RES, 120}, {EV_REL, REL_HWHEEL, 1}, kSyn}},
+      {0, -240, {{EV_REL, REL_HWHEEL_HI_RES, -240}, {EV_REL, REL_HWHEEL, -2}, kSyn}},
+      {60, 0, {{EV_REL, REL_WHEEL_HI_RES, 60}, kSyn}},
+      {60,
+       -40,
+       {{EV_REL, REL_WHEEL_HI_RES, 60},
+        {EV_REL, REL_WHEEL, 1},
+        {EV_REL, REL_HWHEEL_HI_RES, -40},
+        kSyn}},
+      {-30,
+       -80,
+       {{EV_REL, REL_WHEEL_HI_RES, -30},
+        {EV_REL, REL_HWHEEL_HI_RES, -80},
+        {EV_REL, REL_HWHEEL, -1},
+        kSyn}},
+      {30, 40, {{EV_REL, REL_WHEEL_HI_RES, 30}, {EV_REL, REL_HWHEEL_HI_RES, 40}, kSyn}},
+      {0, 0, {}},
+  };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(testing::Message() << "scroll " << t.up << ", " << t.right);
+    desktop->Scroll(t.up, t.right);
+    EXPECT_THAT(reader->Read(), ElementsAreArray(t.events));
+  }
+}
+
+// The tablet, made by the first place: its axes span 0 to the axes' maximum, each place goes out
+// in those units, a place already held sends nothing, and the buttons then come from the tablet.
+TEST_F(VirtualMouse, tablet_placesInTheAxesUnits_buttonsFromIt) {
+  desktop->PlaceCursor(0.5, 0.5);
+  const std::string tabletName = platform::VirtualTabletSysName();
+  ASSERT_FALSE(tabletName.empty());
+  ASSERT_NE(tabletName, sysName);
+  EventReader tablet(EventNode(tabletName));
+  ASSERT_TRUE(tablet.ok()) << EventNode(tabletName);
+  char name[256] = {};
+  ASSERT_GE(ioctl(tablet.fd(), EVIOCGNAME(sizeof name - 1), name), 0);
+  EXPECT_STREQ(name, "Trevani glove tablet");
+  EXPECT_THAT(SetBits(tablet.fd(), 0, EV_CNT), ElementsAre(EV_SYN, EV_KEY, EV_ABS));
+  EXPECT_THAT(SetBits(tablet.fd(), EV_ABS, ABS_CNT), ElementsAre(ABS_X, ABS_Y));
+  EXPECT_THAT(SetBits(tablet.fd(), EV_KEY, KEY_CNT), ElementsAre(BTN_LEFT, BTN_RIGHT, BTN_MIDDLE));
+  std::vector<unsigned char> props(INPUT_PROP_CNT / 8 + 1);
+  ASSERT_GE(ioctl(tablet.fd(), EVIOCGPROP(props.size()), props.data()), 0);
+  EXPECT_FALSE(BitSet(props, INPUT_PROP_DIRECT)) << "a touch screen, not a pointer";
+  for (int axis : {ABS_X, ABS_Y}) {
+    input_absinfo info{};
+    ASSERT_EQ(ioctl(tablet.fd(), EVIOCGABS(axis), &info), 0);
+    EXPECT_EQ(info.minimum, 0);
+    EXPECT_EQ(info.maximum, platform::kVirtualTabletAxisMax);
+  }
+
+  struct Place {
+    double across, down;
+    std::vector<Ev> events;
+  };
+  const Place places[] = {
+      {0, 0, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}, kSyn}},
+      {1, 1, {{EV_ABS, ABS_X, 32767}, {EV_ABS, ABS_Y, 32767}, kSyn}},
+      {0.25, 0.75, {{EV_ABS, ABS_X, 8192}, {EV_ABS, ABS_Y, 24575}, kSyn}},
+      {0.25, 0.75, {}},
+      {0.25, 0.5, {{EV_ABS, ABS_Y, 16384}, kSyn}},
+      {-0.5, 2, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 32767}, kSyn}},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(testing::Message() << "place " << p.across << ", " << p.down);
+    desktop->PlaceCursor(p.across, p.down);
+    EXPECT_THAT(tablet.Read(), ElementsAreArray(p.events));
+  }
+  DesktopPointerActions actions(*desktop);
+  actions.LeftDown();
+  actions.LeftUp();
+  EXPECT_THAT(tablet.Read(),
+              ElementsAre(Ev{EV_KEY, BTN_LEFT, 1}, kSyn, Ev{EV_KEY, BTN_LEFT, 0}, kSyn));
+  EXPECT_THAT(reader->Read(), IsEmpty());
+}
+
 // A program killed while it holds a button: its device goes away. The kernel releases the button
 // as it goes, but a reader of the event node is told only that the device is gone (the X stage
 // shows the release as the desktop sees it).

@@ -29,6 +29,7 @@
 #include "tests/e2e/program.h"
 #include "tests/e2e/session.h"
 #include "tests/e2e/session_bus.h"
+#include "tests/kernel/logging_client.h"
 #include "tests/kernel/wayland_client_log.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -136,13 +137,9 @@ class ProgramOnTheCompositor : public testing::Test {
           << "the program's window is not on the compositor:\n"
           << Tail(tree);
     }
-    client_ = std::make_unique<Program>(
-        "/bin/sh", std::vector<std::string>{"-c", "exec stdbuf -oL wev >" + folder_.File("wev")},
-        folder_.File("wev-stderr"));
-    for (int i = 0; i < 200 && !log_.HasSeat(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(log_.HasSeat()) << "the client did not start:\n"
-                                << Tail(e2e::Capture("cat " + folder_.File("wev-stderr")));
+    std::string problem;
+    client_ = kernel_test::StartLoggingClient(folder_.File("wev"), problem);
+    ASSERT_NE(client_, nullptr) << problem;
     // The pointer enters the client's surface with its first move, right and down, away from
     // the corner where a compositor may have put it and towards the middle. weston gives the
     // seat a pointer only with the device's first move, so the client is asked for it after.

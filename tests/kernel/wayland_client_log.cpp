@@ -21,9 +21,11 @@ std::string ReadAll(const std::string& path) {
 // wev writes, for instance:
 //   [14:     wl_pointer] motion: time: 1234; x, y: 643.585938, 286.929688
 //   [14:     wl_pointer] button: serial: 4; time: 5678; button: 272 (left), state: 1 (pressed)
+//   [14:     wl_pointer] axis: time: 5690; axis: 0 (vertical scroll), value: -15.000000
 std::vector<PointerEvent> ParsePointerEvents(const std::string& text) {
   static const std::regex motion(R"(wl_pointer\] motion: .*x, y: (-?[0-9.]+), (-?[0-9.]+))");
   static const std::regex button(R"(wl_pointer\] button: .*button: ([0-9]+).*state: ([01]))");
+  static const std::regex axis(R"(wl_pointer\] axis: time: .*axis: ([01]).*value: (-?[0-9.]+))");
   std::vector<PointerEvent> events;
   std::istringstream lines(text);
   std::string line;
@@ -38,6 +40,11 @@ std::vector<PointerEvent> ParsePointerEvents(const std::string& text) {
       PointerEvent e{PointerEvent::Button};
       e.button = std::stoi(m[1]);
       e.pressed = m[2] == "1";
+      events.push_back(e);
+    } else if (std::regex_search(line, m, axis)) {
+      PointerEvent e{PointerEvent::Axis};
+      e.axis = std::stoi(m[1]);
+      e.value = std::stod(m[2]);
       events.push_back(e);
     }
   }

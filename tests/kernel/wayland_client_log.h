@@ -1,5 +1,5 @@
 // What a Wayland client was sent, from the log of `wev` (one line for each event of each
-// object): the pointer's motions, in surface coordinates, and its buttons.
+// object): the pointer's motions, in surface coordinates, its buttons and its scrolling.
 #pragma once
 
 #include <string>
@@ -13,10 +13,12 @@ constexpr int kRight = 273;
 constexpr int kMiddle = 274;
 
 struct PointerEvent {
-  enum Kind { Motion, Button } kind;
+  enum Kind { Motion, Button, Axis } kind;
   double x = 0, y = 0;  // Motion
   int button = 0;       // Button
   bool pressed = false;
+  int axis = 0;  // Axis: 0 vertical, 1 horizontal; the value positive down or right
+  double value = 0;
 };
 
 // The pointer's events in `text`, in their order.

@@ -9,23 +9,29 @@
 
 namespace kernel_test {
 
-int VirtualMouseAdds() {
+int VirtualMouseAdds() { return DeviceAdds("Trevani glove pointer"); }
+
+bool AwaitVirtualMouseAdded(int before, int timeoutMs) {
+  return AwaitDeviceAdded("Trevani glove pointer", before, timeoutMs);
+}
+
+int DeviceAdds(const char* name) {
   const char* path = std::getenv("TREVANI_XORG_LOG");
   if (!path) return 0;
   std::ifstream log(path);
   std::stringstream text;
   text << log.rdbuf();
   const std::string all = text.str();
-  const std::string line = "Using input driver 'libinput' for 'Trevani glove pointer'";
+  const std::string line = std::string("Using input driver 'libinput' for '") + name + "'";
   int count = 0;
   for (std::size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
     ++count;
   return count;
 }
 
-bool AwaitVirtualMouseAdded(int before, int timeoutMs) {
+bool AwaitDeviceAdded(const char* name, int before, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (VirtualMouseAdds() <= before) {
+  while (DeviceAdds(name) <= before) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

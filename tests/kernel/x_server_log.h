@@ -8,5 +8,8 @@ namespace kernel_test {
 int VirtualMouseAdds();
 // Waits until it has been taken up more than `before` times in all; false after `timeoutMs`.
 bool AwaitVirtualMouseAdded(int before, int timeoutMs);
+// The same for the device named `name`.
+int DeviceAdds(const char* name);
+bool AwaitDeviceAdded(const char* name, int before, int timeoutMs);
 
 }  // namespace kernel_test
