@@ -312,12 +312,15 @@ bool Bench::StartProgram(const std::string& config, ConfigResult& r) {
   return true;
 }
 
+// The window's buttons sit above its status line, which is 22 pixels high at 100 %.
+constexpr int kStatusLine = 22;
+
 // Clicks Start and waits for the glove's "ssss"; notes the worker thread.
 bool Bench::StartRun(ConfigResult& r) {
   // The "eeee" of the run before, if there was one, is taken in first.
   glove_->Receive(100);
   const std::size_t commandsBefore = glove_->commands().size();
-  control_.Click(frame_.x + frame_.width / 2, frame_.y + frame_.height - 35);
+  control_.Click(frame_.x + frame_.width / 2, frame_.y + frame_.height - kStatusLine - 35);
   if (!glove_->WaitForCommands(commandsBefore + 1, 5000) ||
       glove_->commands().back() != sim::Command::Start) {
     std::ifstream err(folder_->File("stderr"));
@@ -454,7 +457,7 @@ StreamResult Bench::Stream(const bench::Course& course, double rate, int burst, 
 // Clicks Stop and waits for the worker thread to end.
 double Bench::StopLatencyMs() {
   const pid_t worker = worker_;
-  control_.Click(frame_.x + frame_.width / 2, frame_.y + frame_.height - 14);
+  control_.Click(frame_.x + frame_.width / 2, frame_.y + frame_.height - kStatusLine - 14);
   const Clock::time_point clicked = Clock::now();
   while (program_->ThreadAlive(worker) && Clock::now() - clicked < std::chrono::seconds(10))
     std::this_thread::sleep_for(std::chrono::microseconds(200));
