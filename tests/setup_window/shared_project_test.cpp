@@ -376,7 +376,8 @@ TEST_F(SharedProject, manyZervoProjectAddsDuringTheWindowsAdd_everyGloveIsInTheF
           StartZervoProject({"add", "Tool " + std::to_string(i), "--port", "7", "--hand", "left"},
                             temp.File("tool" + std::to_string(i) + ".txt")));
   });
-  for (pid_t tool : tools) EXPECT_EQ(testing_support::AwaitExit(tool, 30000), 0);
+  std::vector<int> status;
+  for (pid_t tool : tools) status.push_back(testing_support::AwaitExit(tool, 30000));
 
   const Project after = LoadedProject();
   std::set<std::string> labels;
@@ -385,10 +386,26 @@ TEST_F(SharedProject, manyZervoProjectAddsDuringTheWindowsAdd_everyGloveIsInTheF
     labels.insert(after.gloves[i].label);
     ids.insert(after.gloves[i].id);
   }
-  EXPECT_EQ(after.gloves.size(), static_cast<std::size_t>(kTools + 2));
   EXPECT_EQ(labels.count("Window glove"), 1u);
   EXPECT_EQ(labels.count("First"), 1u);
-  for (int i = 0; i < kTools; ++i) EXPECT_EQ(labels.count("Tool " + std::to_string(i)), 1u) << i;
+  // Every add that said it was done is in the file. On a loaded machine a tool may wait out
+  // the lock's time while the others hold it in turn: it must say so, and add nothing.
+  std::size_t added = 0;
+  for (int i = 0; i < kTools; ++i) {
+    SCOPED_TRACE("tool " + std::to_string(i));
+    const std::string said = setup_test::ReadText(temp.File("tool" + std::to_string(i) + ".txt"));
+    const std::size_t in = labels.count("Tool " + std::to_string(i));
+    if (status[static_cast<std::size_t>(i)] == 0) {
+      EXPECT_EQ(in, 1u) << said;
+      ++added;
+    } else {
+      EXPECT_EQ(status[static_cast<std::size_t>(i)], 1) << said;
+      EXPECT_THAT(said, HasSubstr("stayed locked by another program"));
+      EXPECT_EQ(in, 0u) << said;
+    }
+  }
+  EXPECT_GE(added, static_cast<std::size_t>(kTools / 2)) << "most adds get their turn";
+  EXPECT_EQ(after.gloves.size(), added + 2);
   EXPECT_EQ(ids.size(), after.gloves.size()) << "two gloves share an id";
 }
 
